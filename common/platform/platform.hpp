@@ -1,0 +1,54 @@
+// The few operating-system services the runtime needs. Only common/platform/ knows the system;
+// system errors are translated into the programs' error numbers here and nowhere else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace duver::platform {
+
+// The folder separator of dropped and built names on this system.
+extern const char kFolderSeparator;
+
+using FileHandle = intptr_t;
+
+enum class Access { Read, Write, ReadWrite };
+enum class Disposition {
+    MustExist,       // open an existing file; a missing one is an error
+    OpenOrCreate,    // open an existing file unchanged, create a missing one empty
+    CreateOrEmpty,   // create the file, or empty it when it exists
+};
+
+struct OpenResult {
+    FileHandle handle = -1;
+    int error = 0;  // 0, or the error number by cause: 76 missing folder, 70 refused, 68 device, 53
+};
+// Every open lets other programs read and write the same file at the same time.
+OpenResult open_file(const std::string& name, Access access, Disposition disposition);
+
+// One system call each. Give the bytes transferred, or -1 with the error number (70 refused or
+// locked, 75 otherwise) in error.
+int64_t read_at(FileHandle handle, int64_t offset, void* buffer, size_t size, int& error);
+int64_t write_at(FileHandle handle, int64_t offset, const void* buffer, size_t size, int& error);
+// The file's length in bytes, or -1 with an error number.
+int64_t file_length(FileHandle handle, int& error);
+void close_file(FileHandle handle);
+
+bool folder_exists(const std::string& name);
+// 0 when made; 75 when a folder or file of that name exists; 76 on any other failure.
+int make_folder(const std::string& name);
+
+// Start of a run.
+std::string program_folder();  // the folder that holds the running program file
+std::string current_folder();
+bool change_folder(const std::string& name);
+// Each argument made absolute against the folder the program was started from.
+std::vector<std::string> absolute_arguments(int argc, char** argv);
+
+// Clock.
+void sleep_ms(int milliseconds);
+void yield_slice();
+
+}  // namespace duver::platform

@@ -1,0 +1,84 @@
+// Test fixtures: temporary folders, Duver images and music files built in memory, and whole
+// program runs through the headless runner.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/image_layout.hpp"
+#include "common/run.hpp"
+
+namespace duver::test {
+
+using Bytes = std::vector<uint8_t>;
+
+// A fresh folder under /tmp, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+void write_file(const std::string& name, const Bytes& bytes);
+Bytes read_file(const std::string& name);
+bool file_exists(const std::string& name);
+
+// Bytes that differ from frame to frame and from place to place, never a zero frame.
+Bytes music_bytes(int64_t frame_count, uint8_t seed = 1);
+
+// A Duver image in memory.
+struct Image {
+    Bytes bytes = Bytes(static_cast<size_t>(kImageSize), 0);
+    // Marks pictures 000 to count - 1 with 0xA0 and fills their header and data with a pattern.
+    void add_pictures(int count);
+    void set_mark(int picture, uint8_t mark) { bytes[static_cast<size_t>(header_offset(picture))] = mark; }
+    void set_format(uint8_t format) { bytes[kMusicFormatOffset] = format; }
+    void set_flags(uint8_t first, uint8_t second) {
+        bytes[kMusicFlag1Offset] = first;
+        bytes[kMusicFlag2Offset] = second;
+    }
+    void set_pointer(int64_t pointer);
+    // Puts the music just below MusicAreaEnd and points the MusicStartPointer at it.
+    void set_music(const Bytes& music, uint8_t format = kStandardFormat);
+    void save(const std::string& name) const { write_file(name, bytes); }
+};
+
+// A whole run through build/bin/run-headless: its stdout lines and exit code.
+struct RunOutput {
+    std::string text;
+    std::vector<std::string> lines;
+    int exit_code = -1;
+    bool contains_line(const std::string& line) const;
+};
+RunOutput run_program(const std::string& program, const std::vector<std::string>& arguments);
+
+// Minimal frontend for unit tests: answers every dialog with the given answer and records it;
+// the end prompt gets a key at once, and any other wait for a key ends the run.
+class RecordingFrontend : public Frontend {
+public:
+    void key_wanted(Run& run, KeyWait wait) override {
+        if (wait == KeyWait::EndPrompt) run.keys.push({' ', 0});
+        if (wait == KeyWait::Poll) run.request_end();
+    }
+    bool answer = true;
+    std::vector<std::string> captions;
+    std::vector<std::string> texts;
+    bool ask_continue(const std::string& caption, const std::string& text) override {
+        captions.push_back(caption);
+        texts.push_back(text);
+        return answer;
+    }
+    void sleep_ms(int) override {}
+    void yield() override {}
+};
+
+}  // namespace duver::test
