@@ -174,10 +174,11 @@ void zeilgraf(Run& run) {
         // 48: the file frame shown on this line.
         const int64_t frame = frame_count - place; run.step(48);
 
-        // 37 to 39 again, for a file longer than the buffer: the next part towards its start.
+        // 30 and 37 to 39 again, for a file longer than the buffer: the next part towards its
+        // start. The table holds number 1, so the music file is opened as number 2 meanwhile.
         if (frame < part.first) {
             part = part_ending_at(part.first);
-            open_existing(run, music_name, kLaterPartFile); run.step(37);
+            open_bytes(run, music_name, kLaterPartFile); run.step(30);
             read_bytes_at(run, kLaterPartFile, part_position(part), part_bytes(music, part)); run.step(37);
             music_text = part_bytes(music, part); run.step(38);
             close_file(run, kLaterPartFile); run.step(39);
