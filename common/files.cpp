@@ -34,6 +34,11 @@ constexpr OpenTry kTextOutputTry{Access::Write, Disposition::CreateOrEmpty};
 // Text lines end with CR LF whatever the system's own convention.
 constexpr std::string_view kLineEnd = "\r\n";
 
+// Text lines are gathered and written in blocks of about this size: a table of 700,000 lines
+// would otherwise cost as many system calls. A failed block write is reported by the line, or
+// the close, that sends it.
+constexpr size_t kTextBlockSize = 64 * 1024;
+
 OpenFile* open_entry(Run& run, int number) {
     const auto found = run.files.find(number);
     return found == run.files.end() ? nullptr : &found->second;
@@ -114,6 +119,13 @@ void write_at(Run& run, OpenFile& file, int64_t offset, const void* bytes, size_
     file.position = offset + written;
     // A write cut short leaves no room for the rest: the medium is full.
     if (static_cast<size_t>(written) < size) run.fail(kErrPathFileAccess);
+}
+
+// Sends the gathered text lines in one write.
+void write_unwritten_lines(Run& run, OpenFile& file) {
+    if (file.unwritten_lines.empty()) return;
+    write_at(run, file, file.position, file.unwritten_lines.data(), file.unwritten_lines.size());
+    file.unwritten_lines.clear();
 }
 
 }  // namespace
@@ -203,22 +215,25 @@ void write_text_line(Run& run, int number, std::string_view text) {
         run.fail(kErrBadFileMode);
         return;
     }
-    // The text and its line end go out together, in one write.
-    std::string line;
-    line.reserve(text.size() + kLineEnd.size());
-    line.append(text).append(kLineEnd);
-    write_at(run, *file, file->position, line.data(), line.size());
+    file->unwritten_lines.append(text).append(kLineEnd);
+    if (file->unwritten_lines.size() >= kTextBlockSize) write_unwritten_lines(run, *file);
 }
 
 void close_file(Run& run, int number) {
     const auto found = run.files.find(number);
     if (found == run.files.end()) return;
+    // Text lines still gathered go out first; a failure there is the close's, so that no lost
+    // line goes unreported.
+    if (!run.failed()) write_unwritten_lines(run, found->second);
     platform::close_file(found->second.handle);
     run.files.erase(found);
 }
 
 void close_all_files(Run& run) {
-    for (const auto& [number, file] : run.files) platform::close_file(file.handle);
+    for (auto& [number, file] : run.files) {
+        if (!run.failed()) write_unwritten_lines(run, file);
+        platform::close_file(file.handle);
+    }
     run.files.clear();
 }
 

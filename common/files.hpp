@@ -41,9 +41,10 @@ void write_bytes_at(Run& run, int number, int64_t position, std::span<const uint
 void write_bytes_at(Run& run, int number, int64_t position, std::string_view bytes);
 // The file's length in bytes; 0 on failure.
 int64_t file_length(Run& run, int number);
-// The text and CR LF at the file's current position.
+// The text and CR LF at the file's current position; lines are gathered and written in blocks.
 void write_text_line(Run& run, int number, std::string_view text);
-// Closing a number that is not open does nothing.
+// Closing a number that is not open does nothing. Text lines not yet written go out first, and
+// a failure of that write is the close's (75 or 70).
 void close_file(Run& run, int number);
 void close_all_files(Run& run);
 

@@ -86,6 +86,7 @@ struct OpenFile {
     bool can_read;
     bool can_write;
     int64_t position;  // 0-based offset after the last byte transferred
+    std::string unwritten_lines = {};  // text output gathered for the next write
 };
 
 // Thrown by StepEnd and the waits when the run must end; caught only where the routine starts.

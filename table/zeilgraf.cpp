@@ -208,8 +208,9 @@ void zeilgraf(Run& run) {
         table_complete = write_table_line(run, line); run.step(56);
     }
 
-    // 58: close the table.
-    close_file(run, kTableFile); run.step(58);
+    // 58: close the table; the last lines go out here, and when they fail the table is incomplete.
+    close_file(run, kTableFile);
+    table_complete = table_complete && !run.failed(); run.step(58);
 
     // 59: the closing line.
     print_line(run); run.step(59);

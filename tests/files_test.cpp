@@ -437,11 +437,41 @@ TEST_F(FilesTest, WritesToAFullMediumFailWith75) {
     write_bytes_at(run, 1, 1, "xyz");
     EXPECT_EQ(run.pending_error, kErrPathFileAccess);
 
+    // Text lines go out in blocks: a short line fails when the close sends it, a long run of
+    // lines at the line that fills a block.
     run.pending_error = 0;
     open_text_output(run, "/dev/full", 2);
     ASSERT_EQ(run.pending_error, 0);
     write_text_line(run, 2, "line");
+    EXPECT_EQ(run.pending_error, 0);
+    close_file(run, 2);
     EXPECT_EQ(run.pending_error, kErrPathFileAccess);
+    EXPECT_FALSE(run.files.contains(2));
+
+    run.pending_error = 0;
+    open_text_output(run, "/dev/full", 2);
+    int lines_accepted = 0;
+    while (run.pending_error == 0 && lines_accepted < 100'000) {
+        write_text_line(run, 2, std::string(79, 'x'));
+        ++lines_accepted;
+    }
+    EXPECT_EQ(run.pending_error, kErrPathFileAccess);
+    EXPECT_LT(lines_accepted, 1000);
+}
+
+// Many lines arrive whole and in order, across the blocks they are written in.
+TEST_F(FilesTest, ManyTextLinesArriveWholeAndInOrder) {
+    const std::string name = path("many.txt");
+    open_text_output(run, name, 1);
+    std::string expected;
+    for (int i = 0; i < 20'000; ++i) {
+        const std::string line = "line " + std::to_string(i);
+        write_text_line(run, 1, line);
+        expected += line + "\r\n";
+    }
+    close_file(run, 1);
+    EXPECT_EQ(run.pending_error, 0);
+    EXPECT_EQ(read_file(name), bytes_of(expected));
 }
 
 // A file that opens but cannot be read: the loopback network device has no link speed, and the

@@ -331,20 +331,30 @@ TEST(ZeilgrafFailure, TableThatCannotBeCreated) {
 }
 
 // Lines that cannot be written (a full medium): one dialog, then the table is left and the run
-// says it is incomplete.
+// says it is incomplete. A short table fails when its lines go out at the close, a long one at
+// the line that fills the first block.
 TEST(ZeilgrafFailure, TableOnAFullMedium) {
-    TempDir dir;
-    const std::string music = dir / "voll.frev";
-    write_file(music, music_bytes(120, 6));
-    std::filesystem::create_symlink("/dev/full", dir / "voll.txt");
+    const struct {
+        int64_t frames;
+        std::vector<std::string> steps;  // the dialog shows one of them
+    } cases[] = {{120, {"58"}}, {2000, {"49", "56"}}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string music = dir / "voll.frev";
+        write_file(music, music_bytes(c.frames, 6));
+        std::filesystem::create_symlink("/dev/full", dir / "voll.txt");
 
-    const RunOutput out = run_zeilgraf({"--answer", "yes"}, {music});
-    EXPECT_EQ(count_of(out.text, "DIALOG"), 1) << out.text;
-    EXPECT_TRUE(out.contains_line("DIALOG Unhandled Error #75")) << out.text;
-    EXPECT_TRUE(out.contains_line("  Line: 49 (in main module)")) << out.text;
-    EXPECT_TRUE(out.contains_line("Datei unvollstaendig konvertiert. Dateiname: voll.txt")) << out.text;
-    EXPECT_EQ(out.text.find("Datei konvertiert."), std::string::npos) << out.text;
-    EXPECT_EQ(out.lines.back(), "END prompt");
+        const RunOutput out = run_zeilgraf({"--answer", "yes"}, {music});
+        EXPECT_EQ(count_of(out.text, "DIALOG"), 1) << out.text;
+        EXPECT_TRUE(out.contains_line("DIALOG Unhandled Error #75")) << out.text;
+        bool step_shown = false;
+        for (const std::string& step : c.steps)
+            step_shown = step_shown || out.contains_line("  Line: " + step + " (in main module)");
+        EXPECT_TRUE(step_shown) << out.text;
+        EXPECT_TRUE(out.contains_line("Datei unvollstaendig konvertiert. Dateiname: voll.txt")) << out.text;
+        EXPECT_EQ(out.text.find("Datei konvertiert."), std::string::npos) << out.text;
+        EXPECT_EQ(out.lines.back(), "END prompt");
+    }
 }
 
 }  // namespace
