@@ -1,6 +1,7 @@
 // Klangschaufel: copies the music of each dropped Duver image into a .frev music file beside it.
 #include "extract/klangschaufel.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,11 +24,10 @@ constexpr size_t kMaxDroppedNames = 1'000;
 // The file number of the image and, later, of the music file.
 constexpr int kFile = 1;
 
-// The image buffer: one for the whole run, overwritten by each image that is read.
-std::vector<uint8_t>& image_buffer() {
-    static std::vector<uint8_t> buffer(static_cast<size_t>(kImageSize), 0);
-    return buffer;
-}
+// The image buffer: one for the whole run, overwritten by each image that is read. Static
+// storage starts zero and costs nothing until an image is read into it.
+using ImageBuffer = std::array<uint8_t, static_cast<size_t>(kImageSize)>;
+ImageBuffer image_buffer{};
 
 // The hint shown when nothing usable was dropped.
 void print_drop_hint(Run& run) {
@@ -38,7 +38,7 @@ void print_drop_hint(Run& run) {
 // The music of an incomplete image ends below the first all-zero frame counted down from the
 // end of the music area: block k is the k-th frame below it. Gives that k, or nothing when no
 // block that lies wholly within the image is all zero (no byte below offset 0 is read).
-std::optional<int64_t> zero_block_scan(const std::vector<uint8_t>& image) {
+std::optional<int64_t> zero_block_scan(const ImageBuffer& image) {
     for (int64_t k = 0; k < kMaxMusicFrames; ++k) {
         const int64_t block = kIncompletePointer - kFrameSize * k;
         int sum = 0;
@@ -52,7 +52,7 @@ std::optional<int64_t> zero_block_scan(const std::vector<uint8_t>& image) {
 
 void klangschaufel(Run& run) {
     // 1 to 4: the image buffer exists from the start, zero.
-    std::vector<uint8_t>& image = image_buffer();
+    ImageBuffer& image = image_buffer;
 
     // 6 to 10: the banner and the note.
     print_items(run, {"  Klangschaufel - Tool zum Entpacken von Musik aus einer C64-Duver-Datei"}); run.step(6);

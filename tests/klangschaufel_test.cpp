@@ -53,8 +53,12 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
 }
 
 std::string closing_line(int names, int written) {
-    return " " + std::to_string(names) + " Datei(en) wurde(n) verarbeitet,  " + std::to_string(written) +
-           " Musikstueck(e) wurde(n) extrahiert.";
+    std::string line = " ";
+    line += std::to_string(names);
+    line += " Datei(en) wurde(n) verarbeitet,  ";
+    line += std::to_string(written);
+    line += " Musikstueck(e) wurde(n) extrahiert.";
+    return line;
 }
 
 // The inputs of a run, fingerprinted before it, so that any change shows afterwards.
