@@ -72,9 +72,11 @@ void klangschaufel(Run& run) {
     // ".", no folder before it, or the "." last) ends the cutting; the names before it stand.
     std::vector<DroppedName> drop_list; run.step(14);
     for (;;) {
-        const SplitResult cut = split_dropped_name(remaining, run.separator); run.step(31);  // 15 to 31
+        // 15 to 31: the next name, into the list.
+        const SplitResult cut = split_dropped_name(remaining, run.separator); run.step(31);
         if (!cut.found) break;
         drop_list.push_back(cut.name); run.step(31);
+        // 33: go on while text follows the name and the list has room.
         if (!(static_cast<int>(remaining.size()) > cut.end && drop_list.size() < kMaxDroppedNames)) break;
         remaining = remaining_after(remaining, cut.end); run.step(33);
     }
