@@ -1,2 +1,434 @@
 // Whole runs of the program through the headless runner.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string_view>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures.hpp"
+
+namespace duver::test {
+namespace {
+
+constexpr int kBannerRows = 5;  // title, credit line, blank, note, blank
+const std::string kPrompt = "Press any key to continue";
+
+// The lines the run printed after the banner: one per dropped name, the blank line and the
+// closing line (the scrolled-out rows and the screen form one transcript).
+std::vector<std::string> messages(const RunOutput& out) {
+    std::vector<std::string> result;
+    for (size_t i = kBannerRows; i < out.lines.size(); ++i) {
+        const std::string& line = out.lines[i];
+        if (line == kPrompt || line.starts_with("DIALOG ") || line.starts_with("END ")) break;
+        result.push_back(line);
+    }
+    while (!result.empty() && result.back().empty()) result.pop_back();
+    return result;
+}
+
+// The dialogs and the end line, as the runner reports them.
+std::vector<std::string> dialogs_and_end(const RunOutput& out) {
+    std::vector<std::string> result;
+    bool in_tail = false;
+    for (const std::string& line : out.lines) {
+        in_tail = in_tail || line.starts_with("DIALOG ") || line.starts_with("END ");
+        if (in_tail) result.push_back(line);
+    }
+    return result;
+}
+
+std::vector<std::string> dialog(int error, const std::string& message, int step, bool yes) {
+    return {"DIALOG Unhandled Error #" + std::to_string(error), "  Line: " + std::to_string(step) + " (in main module)",
+            "  " + message, "  Continue?", yes ? "ANSWER yes" : "ANSWER no"};
+}
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::string closing_line(int names, int written) {
+    std::string line = " ";
+    line += std::to_string(names);
+    line += " Datei(en) wurde(n) verarbeitet,  ";
+    line += std::to_string(written);
+    line += " Musikstueck(e) wurde(n) extrahiert.";
+    return line;
+}
+
+// A whole file in one read (the images are 16 MB; byte-wise reading is slow in sanitizer builds).
+Bytes read_whole(const std::string& name) {
+    std::ifstream in(name, std::ios::binary | std::ios::ate);
+    if (!in) throw std::runtime_error("cannot read " + name);
+    Bytes bytes(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+// The inputs of a run, fingerprinted before it, so that any change shows afterwards.
+class Inputs {
+public:
+    void add(const std::string& name) { prints_[name] = fingerprint(name); }
+    void expect_unchanged() const {
+        for (const auto& [name, print] : prints_) EXPECT_EQ(fingerprint(name), print) << name << " was changed";
+    }
+
+private:
+    static std::pair<size_t, size_t> fingerprint(const std::string& name) {
+        const Bytes bytes = read_whole(name);
+        const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return {bytes.size(), std::hash<std::string_view>{}(view)};
+    }
+    std::map<std::string, std::pair<size_t, size_t>> prints_;
+};
+
+// The bytes of an image from the offset up to the end of its music area.
+Bytes music_of(const Image& image, int64_t start) {
+    return Bytes(image.bytes.begin() + start, image.bytes.begin() + kMusicAreaEnd);
+}
+
+// An image with a few pictures and the music just below the end of its music area.
+Image image_with_music(int64_t frames, uint8_t format = kStandardFormat, uint8_t seed = 1) {
+    Image image;
+    image.add_pictures(4);
+    image.set_music(music_bytes(frames, seed), format);
+    return image;
+}
+
+std::vector<std::string> with_answers(std::vector<std::string> answers, const std::vector<std::string>& names) {
+    std::vector<std::string> arguments;
+    for (const std::string& answer : answers) arguments.insert(arguments.end(), {"--answer", answer});
+    arguments.push_back("--");
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    return arguments;
+}
+
+// Every line a dropped name can get, in one run, with the bytes of every music file written.
+TEST(Klangschaufel, MixedBatchGivesEveryLineAndTheExactMusic) {
+    TempDir dir;
+    Inputs inputs;
+    std::vector<std::string> names;
+    auto save = [&](const Image& image, const std::string& file) {
+        image.save(dir / file);
+        inputs.add(dir / file);
+        names.push_back(dir / file);
+    };
+
+    Bytes short_image(static_cast<size_t>(kImageSize - 1), 0x11);
+    write_file(dir / "kurz.reu", short_image);
+    inputs.add(dir / "kurz.reu");
+    names.push_back(dir / "kurz.reu");
+    write_file(dir / "notiz.txt", {'h', 'a', 'l', 'l', 'o'});
+    inputs.add(dir / "notiz.txt");
+    names.push_back(dir / "notiz.txt");
+
+    const Image standard = image_with_music(1234);
+    save(standard, "standard.reu");
+    const Image special = image_with_music(3, 0x0A, 9);
+    save(special, "sonder.reu");
+
+    Image no_music = image_with_music(20);
+    no_music.set_pointer(0);
+    no_music.set_flags(0, 1);
+    save(no_music, "ohneflag.reu");
+
+    Image empty = image_with_music(20);
+    empty.set_pointer(kMusicAreaEnd);
+    save(empty, "leer.reu");
+
+    Image uneven = image_with_music(20);
+    uneven.set_pointer(16'777'200);
+    save(uneven, "schief.reu");
+
+    Image above = image_with_music(20);
+    above.set_pointer(16'777'210);
+    save(above, "drueber.reu");
+
+    // Pointer 0 with both flags 0: the scan finds 40 frames above a silent one; the format
+    // byte is overruled by the standard format.
+    Image incomplete = image_with_music(40, 0x15, 3);
+    incomplete.set_pointer(0);
+    incomplete.set_flags(0, 0);
+    save(incomplete, "unvoll.reu");
+
+    // One frame below the end: the scan finds 7 frames; the special format stands.
+    Image incomplete_special = image_with_music(7, 0x15, 5);
+    incomplete_special.set_pointer(kIncompletePointer);
+    save(incomplete_special, "unvoll15.reu");
+
+    const RunOutput out = run_program("Klangschaufel", names);
+    EXPECT_EQ(messages(out), (std::vector<std::string>{
+                                 "Datei kurz ist nicht 16 MB gross und wird uebersprungen.",
+                                 "Datei notiz ist nicht 16 MB gross und wird uebersprungen.",
+                                 "standard: OK",
+                                 "sonder: OK, Sonderformat 0A",
+                                 "ohneflag enthaelt keine Musik und wird uebersprungen.",
+                                 "leer enthaelt keine Musik und wird uebersprungen.",
+                                 "schief: Musikdaten nicht lesbar, Datei wird uebersprungen.",
+                                 "drueber: Musikdaten nicht lesbar, Datei wird uebersprungen.",
+                                 "unvoll: OK, Musikdaten aus unvollstaendiger Duver-Datei",
+                                 "unvoll15: OK, Sonderformat 15",
+                                 "",
+                                 closing_line(10, 4),
+                             }))
+        << out.text;
+    EXPECT_EQ(dialogs_and_end(out), std::vector<std::string>{"END prompt"});
+    EXPECT_EQ(out.exit_code, 0);
+
+    EXPECT_EQ(read_whole(dir / "standard 1234.frev"), music_of(standard, kMusicAreaEnd - 1234 * kFrameSize));
+    EXPECT_EQ(read_whole(dir / "sonder 3.frev_0A"), music_of(special, kMusicAreaEnd - 3 * kFrameSize));
+    EXPECT_EQ(read_whole(dir / "unvoll 40.frev"), music_of(incomplete, kMusicAreaEnd - 40 * kFrameSize));
+    EXPECT_EQ(read_whole(dir / "unvoll15 7.frev_15"), music_of(incomplete_special, kMusicAreaEnd - 7 * kFrameSize));
+    // Nothing else was written: the inputs and the four music files.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 14);
+    inputs.expect_unchanged();
+}
+
+// The largest music area: everything but the first five bytes and the image tail.
+TEST(Klangschaufel, PointerFiveGivesTheLargestMusicFile) {
+    TempDir dir;
+    const Image image = image_with_music(kMaxMusicFrames, 0xC8);
+    ASSERT_EQ(read_music_pointer(image.bytes.data()), 5);
+    image.save(dir / "gross.reu");
+    Inputs inputs;
+    inputs.add(dir / "gross.reu");
+
+    const RunOutput out = run_program("Klangschaufel", {dir / "gross.reu"});
+    EXPECT_EQ(messages(out), (std::vector<std::string>{"gross: OK, Sonderformat C8", "", closing_line(1, 1)}));
+    const Bytes music = read_whole(dir / "gross 671088.frev_C8");
+    EXPECT_EQ(music.size(), 16'777'200u);
+    EXPECT_EQ(music, music_of(image, 5));
+    inputs.expect_unchanged();
+}
+
+// An image without a usable pointer whose music ends at the first silent frame from the top.
+TEST(Klangschaufel, IncompleteImagesAreMeasuredByTheirFirstSilentFrame) {
+    TempDir dir;
+    Inputs inputs;
+    std::vector<std::string> names;
+    auto save = [&](const Image& image, const std::string& file) {
+        image.save(dir / file);
+        inputs.add(dir / file);
+        names.push_back(dir / file);
+    };
+
+    // The frame right below the end is silent: no music.
+    Image silent_top;
+    save(silent_top, "still.reu");
+
+    // One frame below the end, followed by a silent one: a single frame.
+    Image one_frame = image_with_music(1);
+    one_frame.set_pointer(kIncompletePointer);
+    save(one_frame, "einer.reu");
+
+    // No block within the image is silent; the five bytes below the lowest block are zero but
+    // belong to no frame. Nothing marks the end of the music: skipped as unreadable.
+    Image no_silence;
+    for (size_t i = 5; i < no_silence.bytes.size(); ++i) no_silence.bytes[i] = static_cast<uint8_t>(i % 255 + 1);
+    for (size_t i = 0; i < 5; ++i) no_silence.bytes[i] = 0;
+    no_silence.set_pointer(0);
+    no_silence.set_flags(0, 0);
+    save(no_silence, "endlos.reu");
+
+    // Only the lowest block (offsets 5 to 29) is silent: 671,087 frames from offset 30.
+    Image lowest = no_silence;
+    std::fill(lowest.bytes.begin() + 5, lowest.bytes.begin() + 30, 0);
+    save(lowest, "tief.reu");
+
+    const RunOutput out = run_program("Klangschaufel", names);
+    EXPECT_EQ(messages(out), (std::vector<std::string>{
+                                 "still enthaelt keine Musik und wird uebersprungen.",
+                                 "einer: OK, Musikdaten aus unvollstaendiger Duver-Datei",
+                                 "endlos: Musikdaten nicht lesbar, Datei wird uebersprungen.",
+                                 "tief: OK, Musikdaten aus unvollstaendiger Duver-Datei",
+                                 "",
+                                 closing_line(4, 2),
+                             }))
+        << out.text;
+    EXPECT_EQ(read_whole(dir / "einer 1.frev"), music_of(one_frame, kIncompletePointer));
+    EXPECT_EQ(read_whole(dir / "tief 671087.frev"), music_of(lowest, 30));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 6);
+    inputs.expect_unchanged();
+}
+
+TEST(Klangschaufel, MissingFileWithYesIsSkippedAndTheRunGoesOn) {
+    TempDir dir;
+    const Image image = image_with_music(12);
+    image.save(dir / "gut.reu");
+    Inputs inputs;
+    inputs.add(dir / "gut.reu");
+
+    const RunOutput out =
+        run_program("Klangschaufel", with_answers({"yes", "yes"}, {dir / "fehlt.reu", dir / "gut.reu"}));
+    EXPECT_EQ(messages(out), (std::vector<std::string>{"Datei fehlt ist nicht 16 MB gross und wird uebersprungen.",
+                                                       "gut: OK", "", closing_line(2, 1)}));
+    EXPECT_EQ(dialogs_and_end(out), joined({dialog(53, "File not found", 40, true),
+                                            dialog(52, "Bad file name or number", 41, true), {"END prompt"}}));
+    EXPECT_FALSE(file_exists(dir / "fehlt.reu"));
+    EXPECT_EQ(read_whole(dir / "gut 12.frev"), music_of(image, kMusicAreaEnd - 12 * kFrameSize));
+    inputs.expect_unchanged();
+}
+
+TEST(Klangschaufel, MissingFileWithNoEndsTheRun) {
+    TempDir dir;
+    image_with_music(12).save(dir / "gut.reu");
+    Inputs inputs;
+    inputs.add(dir / "gut.reu");
+
+    const RunOutput out = run_program("Klangschaufel", with_answers({"no"}, {dir / "fehlt.reu", dir / "gut.reu"}));
+    EXPECT_EQ(messages(out), std::vector<std::string>{});
+    EXPECT_EQ(dialogs_and_end(out), joined({dialog(53, "File not found", 40, false), {"END no"}}));
+    EXPECT_EQ(out.exit_code, 0);
+    EXPECT_FALSE(file_exists(dir / "fehlt.reu"));
+    EXPECT_FALSE(file_exists(dir / "gut 12.frev"));
+    inputs.expect_unchanged();
+}
+
+// The 1,000th name is handled, the 1,001st is not looked at.
+TEST(Klangschaufel, OnlyTheFirstThousandNamesAreHandled) {
+    TempDir dir;
+    write_file(dir / "klein.txt", Bytes(100, 7));
+    const Image last = image_with_music(2);
+    last.save(dir / "letzte.reu");
+    image_with_music(2).save(dir / "zuviel.reu");
+    Inputs inputs;
+    for (const char* file : {"klein.txt", "letzte.reu", "zuviel.reu"}) inputs.add(dir / file);
+
+    std::vector<std::string> names(999, dir / "klein.txt");
+    names.push_back(dir / "letzte.reu");
+    names.push_back(dir / "zuviel.reu");
+    const RunOutput out = run_program("Klangschaufel", names);
+
+    std::vector<std::string> expected(999, "Datei klein ist nicht 16 MB gross und wird uebersprungen.");
+    expected.insert(expected.end(), {"letzte: OK", "", closing_line(1000, 1)});
+    EXPECT_EQ(messages(out), expected);
+    EXPECT_EQ(dialogs_and_end(out), std::vector<std::string>{"END prompt"});
+    EXPECT_TRUE(file_exists(dir / "letzte 2.frev"));
+    EXPECT_FALSE(file_exists(dir / "zuviel 2.frev"));
+    inputs.expect_unchanged();
+}
+
+// Each drop is read and written again; an older music file of the same name is replaced whole.
+TEST(Klangschaufel, TheSameImageTwiceIsWrittenTwice) {
+    TempDir dir;
+    const Image image = image_with_music(5);
+    image.save(dir / "zwei.reu");
+    write_file(dir / "zwei 5.frev", Bytes(1000, 0xEE));
+    Inputs inputs;
+    inputs.add(dir / "zwei.reu");
+
+    const RunOutput out = run_program("Klangschaufel", {dir / "zwei.reu", dir / "zwei.reu"});
+    EXPECT_EQ(messages(out), (std::vector<std::string>{"zwei: OK", "zwei: OK", "", closing_line(2, 2)}));
+    EXPECT_EQ(read_whole(dir / "zwei 5.frev"), music_of(image, kMusicAreaEnd - 5 * kFrameSize));
+    inputs.expect_unchanged();
+}
+
+// Blanks in the folder and before the first dot belong to the name.
+TEST(Klangschaufel, BlanksInFolderAndStemStayInTheMusicFileName) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "Neue Musik");
+    const std::string image_name = dir / "Neue Musik/my film.reu";
+    const Image image = image_with_music(1234);
+    image.save(image_name);
+    Inputs inputs;
+    inputs.add(image_name);
+
+    const RunOutput out = run_program("Klangschaufel", {image_name});
+    EXPECT_EQ(messages(out), (std::vector<std::string>{"my film: OK", "", closing_line(1, 1)}));
+    EXPECT_EQ(read_whole(dir / "Neue Musik/my film 1234.frev"), music_of(image, kMusicAreaEnd - 1234 * kFrameSize));
+    inputs.expect_unchanged();
+}
+
+// A name without a dot ends the cutting; when nothing was cut the run shows the drop hint.
+TEST(Klangschaufel, TextWithoutAFileNameEndsTheCutting) {
+    TempDir dir;
+    image_with_music(3).save(dir / "bild.reu");
+    Inputs inputs;
+    inputs.add(dir / "bild.reu");
+
+    const RunOutput nothing = run_program("Klangschaufel", {dir / "ordner"});
+    EXPECT_EQ(messages(nothing), (std::vector<std::string>{"Bitte eine oder mehrere Dateien auf die Klangschaufel_v02.exe",
+                                                           "per Drag & Drop ziehen !"}));
+    EXPECT_EQ(dialogs_and_end(nothing), std::vector<std::string>{"END prompt"});
+
+    const RunOutput one = run_program("Klangschaufel", {dir / "bild.reu", dir / "ordner"});
+    EXPECT_EQ(messages(one), (std::vector<std::string>{"bild: OK", "", closing_line(1, 1)}));
+    inputs.expect_unchanged();
+}
+
+// A music file that cannot be created is reported as not written and is not counted, after
+// the one dialog for the create.
+TEST(Klangschaufel, MusicFileThatCannotBeCreatedIsNotCounted) {
+    for (const bool yes : {true, false}) {
+        TempDir dir;
+        image_with_music(8).save(dir / "fest.reu");
+        image_with_music(9).save(dir / "auch.reu");
+        Inputs inputs;
+        inputs.add(dir / "fest.reu");
+        inputs.add(dir / "auch.reu");
+        ASSERT_EQ(std::system(("chattr +i '" + dir.path().string() + "'").c_str()), 0);
+
+        const RunOutput out =
+            run_program("Klangschaufel", with_answers({yes ? "yes" : "no", "yes"}, {dir / "fest.reu", dir / "auch.reu"}));
+        if (yes) {
+            EXPECT_EQ(messages(out), (std::vector<std::string>{"fest: Musikdatei konnte nicht geschrieben werden.",
+                                                               "auch: Musikdatei konnte nicht geschrieben werden.",
+                                                               "", closing_line(2, 0)}));
+            EXPECT_EQ(dialogs_and_end(out), joined({dialog(70, "Permission denied", 79, true),
+                                                    dialog(70, "Permission denied", 79, true), {"END prompt"}}));
+        } else {
+            EXPECT_EQ(messages(out), std::vector<std::string>{});
+            EXPECT_EQ(dialogs_and_end(out), joined({dialog(70, "Permission denied", 79, false), {"END no"}}));
+        }
+        EXPECT_FALSE(file_exists(dir / "fest 8.frev"));
+        EXPECT_FALSE(file_exists(dir / "auch 9.frev"));
+        inputs.expect_unchanged();
+    }
+}
+
+// A small memory-backed folder, unmounted before its TempDir goes.
+class SmallMount {
+public:
+    SmallMount(const std::string& where, const std::string& size) : where_(where) {
+        mounted_ = mount("tmpfs", where.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    }
+    ~SmallMount() {
+        if (mounted_) umount(where_.c_str());
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string where_;
+    bool mounted_ = false;
+};
+
+// A music file cut short by a full medium is reported as not written and is not counted.
+TEST(Klangschaufel, MusicFileCutShortIsNotCounted) {
+    TempDir dir;
+    const std::string place = dir / "klein";
+    std::filesystem::create_directory(place);
+    SmallMount mount(place, "20m");
+    if (!mount.mounted()) GTEST_SKIP() << "cannot mount a small folder here";
+    image_with_music(kMaxMusicFrames).save(place + "/voll.reu");
+    Inputs inputs;
+    inputs.add(place + "/voll.reu");
+
+    const RunOutput out = run_program("Klangschaufel", with_answers({"yes"}, {place + "/voll.reu"}));
+    EXPECT_EQ(messages(out), (std::vector<std::string>{"voll: Musikdatei konnte nicht geschrieben werden.", "",
+                                                       closing_line(1, 0)}));
+    EXPECT_EQ(dialogs_and_end(out), joined({dialog(75, "Path/File access error", 81, true), {"END prompt"}}));
+    inputs.expect_unchanged();
+}
+
+}  // namespace
+}  // namespace duver::test
