@@ -103,10 +103,19 @@ void klangschaufel(Run& run) {
         }
         close_file(run, kFile); run.step(42);
 
-        // 43 to 45: read the image whole with one read.
-        open_bytes(run, path, kFile); run.step(43);
-        read_bytes_at(run, kFile, 1, image); run.step(44);
+        // 43 to 45: read the image whole with one read. When that fails the buffer still holds
+        // the image before, whose music must not go out under this name: the image is skipped.
+        open_bytes(run, path, kFile);
+        bool image_read = !run.failed(); run.step(43);
+        if (image_read) {
+            read_bytes_at(run, kFile, 1, image);
+            image_read = !run.failed(); run.step(44);
+        }
         close_file(run, kFile); run.step(45);
+        if (!image_read) {
+            print_items(run, {name.stem, ": Musikdaten nicht lesbar, Datei wird uebersprungen."}); run.step(76);
+            continue;
+        }
 
         // 49 to 52: where the music starts and its format; one frame below the end of the music
         // area marks an incomplete image whose format stands.

@@ -33,9 +33,13 @@ void write_file(const std::string& name, const Bytes& bytes) {
 }
 
 Bytes read_file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(name, std::ios::binary | std::ios::ate);
     if (!in) throw std::runtime_error("cannot read " + name);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Bytes bytes(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) throw std::runtime_error("cannot read " + name);
+    return bytes;
 }
 
 bool file_exists(const std::string& name) { return std::filesystem::exists(name); }
