@@ -83,11 +83,31 @@ bool RunOutput::contains_line(const std::string& line) const {
     return false;
 }
 
+namespace {
+RunOutput run_with_environment(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::vector<std::pair<std::string, std::string>>& environment);
+}
+
 RunOutput run_program(const std::string& program, const std::vector<std::string>& arguments) {
+    return run_with_environment(program, arguments, {});
+}
+
+RunOutput run_program_failing_read(int failing_read, const std::string& program,
+                                   const std::vector<std::string>& arguments) {
+    return run_with_environment(program, arguments,
+                                {{"LD_PRELOAD", DUVER_FAIL_READ_SHIM},
+                                 {"DUVER_FAIL_READ", std::to_string(failing_read)},
+                                 {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+}
+
+namespace {
+RunOutput run_with_environment(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::vector<std::pair<std::string, std::string>>& environment) {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
     const pid_t child = fork();
     if (child == 0) {
+        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         dup2(pipe_ends[1], STDOUT_FILENO);
         close(pipe_ends[0]);
         close(pipe_ends[1]);
@@ -115,5 +135,6 @@ RunOutput run_program(const std::string& program, const std::vector<std::string>
     for (std::string line; std::getline(lines, line);) output.lines.push_back(line);
     return output;
 }
+}  // namespace
 
 }  // namespace duver::test

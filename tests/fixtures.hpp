@@ -60,6 +60,9 @@ struct RunOutput {
     bool contains_line(const std::string& line) const;
 };
 RunOutput run_program(const std::string& program, const std::vector<std::string>& arguments);
+// The same with the Nth read of 1 MiB or more in the run failing (an I/O error after a good open).
+RunOutput run_program_failing_read(int failing_read, const std::string& program,
+                                   const std::vector<std::string>& arguments);
 
 // Minimal frontend for unit tests: answers every dialog with the given answer and records it;
 // the end prompt gets a key at once, and any other wait for a key ends the run.

@@ -333,6 +333,27 @@ TEST(Klangschaufel, TheSameImageTwiceIsWrittenTwice) {
     inputs.expect_unchanged();
 }
 
+// An image whose read fails after a good open: its name gets the unreadable line, and nothing of
+// the image read before it goes out under its name.
+TEST(Klangschaufel, ImageThatCannotBeReadIsSkipped) {
+    TempDir dir;
+    image_with_music(5, kStandardFormat, 1).save(dir / "erst.reu");
+    image_with_music(7, kStandardFormat, 2).save(dir / "kaputt.reu");
+    Inputs inputs;
+    inputs.add(dir / "erst.reu");
+    inputs.add(dir / "kaputt.reu");
+
+    // The second large read of the run is the second image's.
+    const RunOutput out = run_program_failing_read(2, "Klangschaufel", with_answers({"yes"}, {dir / "erst.reu", dir / "kaputt.reu"}));
+    EXPECT_EQ(messages(out), (std::vector<std::string>{"erst: OK", "kaputt: Musikdaten nicht lesbar, Datei wird uebersprungen.",
+                                                       "", closing_line(2, 1)}));
+    EXPECT_EQ(dialogs_and_end(out), joined({dialog(75, "Path/File access error", 44, true), {"END prompt"}}));
+    EXPECT_TRUE(file_exists(dir / "erst 5.frev"));
+    EXPECT_FALSE(file_exists(dir / "kaputt 5.frev"));
+    EXPECT_FALSE(file_exists(dir / "kaputt 7.frev"));
+    inputs.expect_unchanged();
+}
+
 // Blanks in the folder and before the first dot belong to the name.
 TEST(Klangschaufel, BlanksInFolderAndStemStayInTheMusicFileName) {
     TempDir dir;
