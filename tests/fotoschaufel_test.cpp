@@ -98,8 +98,13 @@ std::vector<std::string> image_lines(const std::string& name, int count, const s
 }
 
 std::vector<std::string> closing_lines(int names, int images) {
-    return {" " + std::to_string(names) + " Datei(en) wurde(n) eingelesen.",
-            "Aus " + std::to_string(images) + " Datei(en) wurden Bilder extrahiert."};
+    std::string first = " ";
+    first += std::to_string(names);
+    first += " Datei(en) wurde(n) eingelesen.";
+    std::string second = "Aus ";
+    second += std::to_string(images);
+    second += " Datei(en) wurden Bilder extrahiert.";
+    return {first, second};
 }
 
 std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
