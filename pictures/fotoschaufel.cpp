@@ -109,8 +109,11 @@ void fotoschaufel(Run& run) {
 
         // 44 to 46: the whole image in one read. When the open or the read failed (and the user
         // went on), the buffer holds the image before this one, or nothing: the name is skipped.
+        // A file that did not open is not read, which would only ask a second time.
         open_bytes(run, image_path, kImageFile); bool image_read = !run.failed(); run.step(44);
-        read_bytes_at(run, kImageFile, 1, image); image_read = image_read && !run.failed(); run.step(45);
+        if (image_read) {
+            read_bytes_at(run, kImageFile, 1, image); image_read = !run.failed(); run.step(45);
+        }
         close_file(run, kImageFile); run.step(46);
         if (!image_read) {
             print_items(run, {"Datei ", name.stem, " konnte nicht gelesen werden und wird uebersprungen."}); run.step(46);

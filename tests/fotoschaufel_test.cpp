@@ -1,11 +1,16 @@
 // Whole runs of the program through the headless runner.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/fanotify.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/fixtures.hpp"
@@ -127,6 +132,59 @@ struct Unchanged {
 void make_immutable(const std::string& name) {
     ASSERT_EQ(std::system(("chattr +i '" + name + "'").c_str()), 0) << "chattr +i " << name;
 }
+
+
+// Refuses the opens or reads of one file after the first few, through the kernel's file access
+// notifications: the only way to make an image fail to open or read after it passed the length
+// test. Needs the right to watch files (root); active() is false where it is missing.
+class RefusedAccess {
+public:
+    // kind: FAN_OPEN_PERM or FAN_ACCESS_PERM; the first `allowed` of them are granted.
+    RefusedAccess(const std::string& file, uint64_t kind, int allowed) : kind_(kind), allowed_(allowed) {
+        notify_ = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+        if (notify_ < 0) return;
+        if (fanotify_mark(notify_, FAN_MARK_ADD, kind, AT_FDCWD, file.c_str()) != 0 || pipe(stop_) != 0) {
+            close(notify_);
+            notify_ = -1;
+            return;
+        }
+        answering_ = std::thread([this] { answer(); });
+    }
+    ~RefusedAccess() {
+        if (notify_ < 0) return;
+        [[maybe_unused]] const ssize_t put = write(stop_[1], "x", 1);
+        answering_.join();
+        close(stop_[0]);
+        close(stop_[1]);
+        close(notify_);
+    }
+    bool active() const { return notify_ >= 0; }
+
+private:
+    void answer() {
+        alignas(fanotify_event_metadata) char buffer[4096];
+        for (;;) {
+            pollfd waits[2] = {{notify_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (poll(waits, 2, -1) < 0 || (waits[1].revents & POLLIN)) return;
+            const ssize_t got = read(notify_, buffer, sizeof buffer);
+            if (got <= 0) return;
+            auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+            for (ssize_t left = got; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+                if (event->mask & kind_) {
+                    const fanotify_response response{event->fd, static_cast<uint32_t>(seen_++ < allowed_ ? FAN_ALLOW : FAN_DENY)};
+                    [[maybe_unused]] const ssize_t put = write(notify_, &response, sizeof response);
+                }
+                if (event->fd >= 0) close(event->fd);
+            }
+        }
+    }
+    uint64_t kind_;
+    int allowed_;
+    int seen_ = 0;
+    int notify_ = -1;
+    int stop_[2] = {-1, -1};
+    std::thread answering_;
+};
 
 struct ScanCase {
     const char* what;
@@ -290,6 +348,46 @@ TEST(Fotoschaufel, AMissingFileAsksTwiceAndIsSkippedAfterYes) {
     EXPECT_EQ(dialog_count(no), 1);
     EXPECT_EQ(no.lines.back(), "END no");
     EXPECT_FALSE(file_exists(dir / "demo_Bilder"));
+}
+
+TEST(Fotoschaufel, AnImageThatFailsToOpenOrReadIsSkippedAndNotFilledWithTheOneBefore) {
+    struct Case {
+        const char* what;
+        uint64_t kind;
+        std::string dialog;
+    };
+    const Case cases[] = {
+        // The first open (the length test) is granted, the byte access open is refused.
+        {"open", FAN_OPEN_PERM, "DIALOG Unhandled Error #70\n  Line: 44 (in main module)\n  Permission denied\n"},
+        // The first read (of the first byte, at the length test) is granted, the image read refused.
+        {"read", FAN_ACCESS_PERM, "DIALOG Unhandled Error #70\n  Line: 45 (in main module)\n  Permission denied\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Image first = patterned_image(41);
+        for (int picture : {0, 1}) first.set_mark(picture, kSlotMarkPicture);
+        first.save(dir / "erste.reu");
+        Image second = patterned_image(43);
+        second.set_mark(0, kSlotMarkPicture);
+        second.save(dir / "zweite.reu");
+        const Unchanged inputs({dir / "erste.reu", dir / "zweite.reu"});
+
+        RunOutput out;
+        {
+            const RefusedAccess refused(dir / "zweite.reu", c.kind, 1);
+            if (!refused.active()) GTEST_SKIP() << "file access notifications are not available here";
+            out = run_program("Fotoschaufel", {"--answer", "yes", "--", dir / "erste.reu", dir / "zweite.reu"});
+        }
+        EXPECT_EQ(printed(out), joined({image_lines("erste.reu", 2, dir / "erste_Bilder"),
+                                        {"Datei zweite konnte nicht gelesen werden und wird uebersprungen."},
+                                        closing_lines(2, 1)}));
+        EXPECT_EQ(dialog_count(out), 1) << out.text;
+        EXPECT_TRUE(out.text.find(c.dialog) != std::string::npos) << out.text;
+        EXPECT_FALSE(file_exists(dir / "zweite_Bilder"));
+        expect_pictures(dir / "erste_Bilder", first.bytes, {0, 1});
+        inputs.check();
+    }
 }
 
 TEST(Fotoschaufel, AFolderThatCannotBeMadeAsksOnceAndNothingCountsAsExtracted) {
