@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
-#include "common/console.hpp"
 #include "common/music_file.hpp"
 #include "tests/fixtures.hpp"
 
@@ -90,7 +90,14 @@ std::string music_line(const std::string& number, const std::string& stem, const
     return "Musik " + number + ": " + shown + extension + " -" + count + " Frames lang";
 }
 
-std::string two(int number) { return (number < 10 ? "0" : "") + std::to_string(number); }
+// Printed with snprintf: GCC 12 gives a false -Wrestrict for "literal" + std::to_string() in Release.
+std::string printf_text(const char* format, int number) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, number);
+    return text;
+}
+std::string two(int number) { return printf_text("%02d", number); }
+std::string music_stem(int number) { return printf_text("m%02d", number); }
 
 TEST(Klangtauscher, LaysTwoFilesDownwardsFromTheAreaEndInDropOrder) {
     TempDir dir;
@@ -284,7 +291,7 @@ TEST(Klangtauscher, LeavesOutFromTheEndAndCutsALoneFile) {
             Bytes bytes = music_bytes(c.lengths[i] / 25 + 1, static_cast<uint8_t>(i + 1));
             bytes.resize(static_cast<size_t>(c.lengths[i]));
             files.push_back(bytes);
-            arguments.push_back(dir / ("m" + std::to_string(i + 1) + ".frev"));
+            arguments.push_back(dir / (music_stem(static_cast<int>(i) + 1) + ".frev"));
             write_file(arguments.back(), bytes);
             inputs.add(arguments.back());
         }
@@ -419,9 +426,9 @@ TEST(Klangtauscher, TakesFiftyMusicFilesAmongOtherNames) {
             expected_listing.push_back("Nuviedatei: demo.reu");
         }
         pieces.push_back(music_bytes(i, static_cast<uint8_t>(i)));
-        arguments.push_back(dir / ("m" + two(i) + ".frev"));
+        arguments.push_back(dir / (music_stem(i) + ".frev"));
         write_file(arguments.back(), pieces.back());
-        expected_listing.push_back(music_line(two(i), "m" + two(i), ".frev", right_text("     " + std::to_string(i), 6)));
+        expected_listing.push_back(music_line(two(i), music_stem(i), ".frev", printf_text("%6d", i)));
     }
 
     const RunOutput out = run_program("Klangtauscher", arguments);
@@ -441,7 +448,7 @@ TEST(Klangtauscher, RefusesTheFiftyFirstMusicFile) {
     image_with(7).save(dir / "demo.reu");
     std::vector<std::string> arguments;
     for (int i = 1; i <= 51; ++i) {
-        arguments.push_back(dir / ("m" + two(i) + ".frev"));
+        arguments.push_back(dir / (music_stem(i) + ".frev"));
         write_file(arguments.back(), music_bytes(1));
     }
     arguments.push_back(dir / "demo.reu");  // never reached
