@@ -13,7 +13,17 @@ for i in $(seq -w 1 50); do arguments+=("$dir/m$i.frev"); done
 grep -q "Die 50 SID-Musikstuecke haben eine Gesamtlaenge von 65535 Frames." "$dir/screen.txt"
 grep -q "Neue Nuviedatei erstellt." "$dir/screen.txt"
 
-ours=$(median_seconds 7 "$BUILD/bin/run-headless" Klangtauscher "${arguments[@]}")
-theirs=$(median_seconds 7 cp "$dir/demo.reu" "$dir/copy.reu")
+# Both write a new file each time: emptying the file of the run before would first wait for
+# the system to finish writing its old bytes back to disk, which is noise, not work.
+replace_music() {
+    rm -f "$dir/demo mit neuer Musik.reu"
+    "$BUILD/bin/run-headless" Klangtauscher "${arguments[@]}"
+}
+copy_image() {
+    rm -f "$dir/copy.reu"
+    cp "$dir/demo.reu" "$dir/copy.reu"
+}
+ours=$(median_seconds 9 replace_music)
+theirs=$(median_seconds 9 copy_image)
 peak=$(peak_mib "$BUILD/bin/run-headless" Klangtauscher "${arguments[@]}")
 report "Klangtauscher 50 files" "$ours" "$theirs" cp "$peak"
