@@ -296,16 +296,20 @@ TEST_F(WindowTest, MissingFileShowsTheDialogYesGoesOnNoEnds) {
     for (const char* answer : {"Return", "Escape"}) {
         SCOPED_TRACE(answer);
         start(DUVER_WINDOW_PROBE, {dir_ / "missing.reu"});
-        ASSERT_NE(wait_for_window("Untitled"), 0u) << errors();
+        const unsigned long window = wait_for_window("Untitled");
+        ASSERT_NE(window, 0u) << errors();
         const unsigned long box = wait_for_window("Unhandled Error #53");
         ASSERT_NE(box, 0u) << errors();
         EXPECT_EQ(output(), "");  // the routine waits for the answer
+        // Keys typed into the window while the box is open are dropped.
+        press(window, "z");
         press(box, answer);
         if (std::string(answer) == "Return") {
             ASSERT_TRUE(eventually([&] { return has_line(output(), "ready"); })) << output();
-            EXPECT_EQ(output(), "after open\nready\n");
-            const unsigned long window = wait_for_window("Untitled");
-            press(window, "q space");
+            press(window, "q");
+            ASSERT_TRUE(eventually([&] { return has_line(output(), "loop ended"); })) << output();
+            EXPECT_EQ(output(), "after open\nready\nkey 113\nloop ended\n");
+            press(window, "space");
         }
         EXPECT_EQ(exit_code(program_), 0);
         if (std::string(answer) == "Escape") EXPECT_EQ(output(), "");
@@ -330,11 +334,21 @@ TEST_F(WindowTest, TheTextCursorShowsOnlyWhenAsked) {
 }
 
 TEST_F(WindowTest, NoDisplayGivesExitCode1) {
-    unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    // SDL's drivers that show nothing count as no display, also when one is chosen by name.
+    for (const char* driver : {"offscreen", "dummy"}) {
+        SCOPED_TRACE(driver);
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        start(DUVER_WINDOW_PROBE);
+        EXPECT_EQ(exit_code(program_), 1);
+        EXPECT_EQ(output(), "");
+    }
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
     start(DUVER_WINDOW_PROBE);
     EXPECT_EQ(exit_code(program_), 1);
     EXPECT_EQ(output(), "");
+    EXPECT_NE(errors().find("no window can be opened"), std::string::npos) << errors();
 }
 
 TEST_F(WindowTest, TheProcessEndsWhenTheXServerGoesAway) {
