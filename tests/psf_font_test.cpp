@@ -1,6 +1,9 @@
 // Reading the console font: glyphs found through the font's Unicode table, not by position.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "common/platform/sdl_font.hpp"
 #include "tools/psf_font.hpp"
 
 namespace duver::font {
@@ -73,6 +76,22 @@ TEST(PsfFont, RefusesWhatIsNoUsableFont) {
     std::vector<uint8_t> eight_high = make_font({{'A', 1}});
     eight_high[3] = 8;
     EXPECT_FALSE(glyphs_from_psf1(eight_high, glyphs, error));
+}
+
+// The table the build made from the system's font: a blank blank, and every printable ASCII
+// character its own glyph.
+TEST(ConsoleGlyphs, PrintableAsciiHasDistinctGlyphsAndTheBlankIsEmpty) {
+    std::set<Glyph> seen;
+    for (int c = 0x21; c < 0x7F; ++c) {
+        Glyph glyph;
+        for (int row = 0; row < kGlyphHeight; ++row) glyph[row] = platform::kConsoleGlyphs[c][row];
+        EXPECT_NE(glyph, Glyph{}) << c;
+        EXPECT_TRUE(seen.insert(glyph).second) << c;
+    }
+    for (int row = 0; row < kGlyphHeight; ++row) EXPECT_EQ(platform::kConsoleGlyphs[' '][row], 0) << row;
+    // The underscore sits low in its cell, the overline character high: rows are top first.
+    EXPECT_EQ(platform::kConsoleGlyphs['_'][0], 0);
+    EXPECT_NE(platform::kConsoleGlyphs['_'][13] | platform::kConsoleGlyphs['_'][14], 0);
 }
 
 }  // namespace

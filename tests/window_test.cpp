@@ -34,6 +34,8 @@ constexpr int kHeight = 400;
 constexpr int kCellWidth = platform::kGlyphWidth;
 constexpr int kCellHeight = platform::kGlyphHeight;
 constexpr int kCursorFirstLine = 14;
+constexpr uint32_t kLightGrey = 0xAAAAAA;  // a pixel of the 24-bit screen of the X server
+constexpr uint32_t kBlack = 0x000000;
 
 // Polls the condition every 20 ms until it holds or the time is up.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kTimeout) {
@@ -45,7 +47,7 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
     return condition();
 }
 
-pid_t spawn(const std::vector<std::string>& command, const std::string& output_file, int extra_fd = -1) {
+pid_t spawn(const std::vector<std::string>& command, const std::string& output_file) {
     const pid_t child = fork();
     if (child == 0) {
         if (!output_file.empty()) {
@@ -56,7 +58,6 @@ pid_t spawn(const std::vector<std::string>& command, const std::string& output_f
             dup2(err, STDERR_FILENO);
             close(err);
         }
-        (void)extra_fd;
         std::vector<char*> argv;
         std::vector<std::string> copies = command;
         for (std::string& part : copies) argv.push_back(part.data());
@@ -171,8 +172,8 @@ protected:
 
     void close_window(unsigned long window) { x_->close_window(window); }
 
-    // True when every pixel of the cell shows the glyph (lit = not black), the cursor lines lit
-    // as well when cursor is set.
+    // True when every pixel of the cell shows the glyph, light grey on black, with the cursor
+    // lines lit as well when cursor is set.
     static bool cell_shows(const std::vector<uint32_t>& image, int row, int column, uint8_t character,
                            bool cursor = false) {
         for (int line = 0; line < kCellHeight; ++line) {
@@ -180,7 +181,7 @@ protected:
             for (int x = 0; x < kCellWidth; ++x) {
                 const uint32_t pixel = image[static_cast<size_t>((row - 1) * kCellHeight + line) * kWidth +
                                              (column - 1) * kCellWidth + x];
-                if (((bits & (0x80 >> x)) != 0) != (pixel != 0)) return false;
+                if (pixel != ((bits & (0x80 >> x)) ? kLightGrey : kBlack)) return false;
             }
         }
         return true;
@@ -201,8 +202,7 @@ protected:
     bool cursor_shown(unsigned long window, int row, int column, uint8_t character) {
         const std::vector<uint32_t> image = x_->pixels(window, kWidth, kHeight);
         if (image.empty()) return false;
-        const bool shown = cell_shows(image, row, column, character, true);
-        return shown;
+        return cell_shows(image, row, column, character, true);
     }
 
     TempDir dir_;
@@ -312,7 +312,9 @@ TEST_F(WindowTest, MissingFileShowsTheDialogYesGoesOnNoEnds) {
             press(window, "space");
         }
         EXPECT_EQ(exit_code(program_), 0);
-        if (std::string(answer) == "Escape") EXPECT_EQ(output(), "");
+        if (std::string(answer) == "Escape") {
+            EXPECT_EQ(output(), "");
+        }
         EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
     }
 }
