@@ -5,6 +5,11 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # The Debian packages the build and the tests use.
 PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev)
+# The window: SDL2, the console font whose glyphs the build compiles in, Xlib for the window
+# tests, and the core X fonts that SDL's Yes/No message box draws with.
+PACKAGES+=(libsdl2-dev console-setup-linux libx11-dev xfonts-base)
+# Only the window tests: a virtual X server of their own, driven with xdotool.
+WINDOW_TEST_PACKAGES=(xvfb xdotool)
 
 install_missing() {
     local missing=()

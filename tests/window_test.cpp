@@ -1,0 +1,368 @@
+// The real window under a virtual X server of its own (Xvfb), driven with xdotool: the window
+// and its screen, keys, the end prompt, closing, Ctrl+Break, pause, the error dialog and the text
+// cursor. Each test starts its own X server, so the tests may run side by side.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/platform/sdl_font.hpp"
+#include "tests/fixtures.hpp"
+#include "tests/x11_client.hpp"
+
+namespace duver::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kTimeout = 10s;
+constexpr int kWidth = 640;
+constexpr int kHeight = 400;
+constexpr int kCellWidth = platform::kGlyphWidth;
+constexpr int kCellHeight = platform::kGlyphHeight;
+constexpr int kCursorFirstLine = 14;
+constexpr uint32_t kLightGrey = 0xAAAAAA;  // a pixel of the 24-bit screen of the X server
+constexpr uint32_t kBlack = 0x000000;
+
+// Polls the condition every 20 ms until it holds or the time is up.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kTimeout) {
+    const auto end = Clock::now() + timeout;
+    while (Clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+}
+
+pid_t spawn(const std::vector<std::string>& command, const std::string& output_file) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!output_file.empty()) {
+            const int out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, STDOUT_FILENO);
+            close(out);
+            const int err = open((output_file + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, STDERR_FILENO);
+            close(err);
+        }
+        std::vector<char*> argv;
+        std::vector<std::string> copies = command;
+        for (std::string& part : copies) argv.push_back(part.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+// The exit code of a child once it ended within the time, else nothing.
+std::optional<int> exit_code(pid_t child, std::chrono::milliseconds timeout = kTimeout) {
+    std::optional<int> code;
+    eventually(
+        [&] {
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) != child) return false;
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return true;
+        },
+        timeout);
+    return code;
+}
+
+std::string read_text(const std::string& name) {
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);)
+        if (l == line) return true;
+    return false;
+}
+
+// The 25 screen rows of a headless run of the same program.
+std::vector<std::string> headless_rows(const std::string& program) {
+    const RunOutput out = run_program(program, {});
+    std::vector<std::string> rows;
+    for (const std::string& line : out.lines) {
+        if (line.rfind("DIALOG ", 0) == 0 || line.rfind("END ", 0) == 0) break;
+        rows.push_back(line);
+    }
+    if (rows.size() > 25) rows.erase(rows.begin(), rows.end() - 25);
+    return rows;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The X server picks a free display number and writes it to the pipe.
+        int pipe_ends[2];
+        ASSERT_EQ(pipe(pipe_ends), 0);
+        server_ = fork();
+        if (server_ == 0) {
+            close(pipe_ends[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            const std::string fd = std::to_string(pipe_ends[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipe_ends[1]);
+        std::string number;
+        char c;
+        while (read(pipe_ends[0], &c, 1) == 1 && c != '\n') number += c;
+        close(pipe_ends[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display_name_ = ":" + number;
+        setenv("DISPLAY", display_name_.c_str(), 1);
+        x_ = std::make_unique<X11Client>(display_name_);
+        ASSERT_TRUE(x_->connected());
+    }
+
+    void TearDown() override {
+        if (program_ > 0 && waitpid(program_, nullptr, WNOHANG) == 0) {
+            kill(program_, SIGKILL);
+            waitpid(program_, nullptr, 0);
+        }
+        x_.reset();
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+        }
+    }
+
+    void start(const std::string& program, const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> command{program};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        program_ = spawn(command, output_);
+    }
+    std::string output() const { return read_text(output_); }
+    std::string errors() const { return read_text(output_ + ".err"); }
+
+    unsigned long find_window(const std::string& title) { return x_->find_window(title); }
+    unsigned long wait_for_window(const std::string& title) {
+        unsigned long window = 0;
+        eventually([&] { return (window = find_window(title)) != 0; });
+        return window;
+    }
+
+    // Sends the key presses (xdotool names) to the window after giving it the focus.
+    void press(unsigned long window, const std::string& keys) {
+        const std::string command = "xdotool windowfocus " + std::to_string(window) + " key --delay 30 " + keys;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    void close_window(unsigned long window) { x_->close_window(window); }
+
+    // True when every pixel of the cell shows the glyph, light grey on black, with the cursor
+    // lines lit as well when cursor is set.
+    static bool cell_shows(const std::vector<uint32_t>& image, int row, int column, uint8_t character,
+                           bool cursor = false) {
+        for (int line = 0; line < kCellHeight; ++line) {
+            const uint8_t bits = (cursor && line >= kCursorFirstLine) ? 0xFF : platform::kConsoleGlyphs[character][line];
+            for (int x = 0; x < kCellWidth; ++x) {
+                const uint32_t pixel = image[static_cast<size_t>((row - 1) * kCellHeight + line) * kWidth +
+                                             (column - 1) * kCellWidth + x];
+                if (pixel != ((bits & (0x80 >> x)) ? kLightGrey : kBlack)) return false;
+            }
+        }
+        return true;
+    }
+    bool screen_shows(unsigned long window, const std::vector<std::string>& rows) {
+        const std::vector<uint32_t> image = x_->pixels(window, kWidth, kHeight);
+        if (image.empty()) return false;
+        bool same = true;
+        for (int row = 1; row <= 25 && same; ++row) {
+            const std::string text = row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
+            for (int column = 1; column <= 80 && same; ++column) {
+                const uint8_t c = column <= static_cast<int>(text.size()) ? static_cast<uint8_t>(text[column - 1]) : ' ';
+                same = cell_shows(image, row, column, c);
+            }
+        }
+        return same;
+    }
+    bool cursor_shown(unsigned long window, int row, int column, uint8_t character) {
+        const std::vector<uint32_t> image = x_->pixels(window, kWidth, kHeight);
+        if (image.empty()) return false;
+        return cell_shows(image, row, column, character, true);
+    }
+
+    TempDir dir_;
+    std::string output_ = dir_ / "stdout.txt";
+    std::string display_name_;
+    std::unique_ptr<X11Client> x_;
+    pid_t server_ = -1;
+    pid_t program_ = -1;
+};
+
+TEST_F(WindowTest, OpensUntitledAt640x400ShowsTheScreenAndEndsOnAKeyAtThePrompt) {
+    const std::vector<std::string> rows = headless_rows("Klangschaufel");
+    ASSERT_EQ(rows.size(), 25u);
+    ASSERT_EQ(rows[24], "Press any key to continue");
+    start(std::string(DUVER_BIN_DIR) + "/Klangschaufel");
+    const unsigned long window = wait_for_window("Untitled");
+    ASSERT_NE(window, 0u) << errors();
+    int width = 0, height = 0;
+    ASSERT_TRUE(x_->size(window, width, height));
+    EXPECT_EQ(width, kWidth);
+    EXPECT_EQ(height, kHeight);
+    // The banner, the hint and the prompt, glyph by glyph.
+    EXPECT_TRUE(eventually([&] { return screen_shows(window, rows); }));
+    EXPECT_FALSE(screen_shows(window, {"something else"}));
+    press(window, "space");
+    EXPECT_EQ(exit_code(program_), 0);
+    EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
+}
+
+TEST_F(WindowTest, KeysArriveAsCharactersOrZeroAndScanCode) {
+    start(DUVER_WINDOW_PROBE);
+    const unsigned long window = wait_for_window("Untitled");
+    ASSERT_NE(window, 0u) << errors();
+    ASSERT_TRUE(eventually([&] { return has_line(output(), "ready"); }));
+    press(window, "a A 7 Return BackSpace Tab Escape Up Down Left Right Home End Prior Next Insert Delete F1 F10 ctrl+c q");
+    ASSERT_TRUE(eventually([&] { return has_line(output(), "loop ended"); })) << output();
+    const std::string expected =
+        "ready\nkey 97\nkey 65\nkey 55\nkey 13\nkey 8\nkey 9\nkey 27\nkey 0 72\nkey 0 80\nkey 0 75\nkey 0 77\n"
+        "key 0 71\nkey 0 79\nkey 0 73\nkey 0 81\nkey 0 82\nkey 0 83\nkey 0 59\nkey 0 68\nkey 3\nkey 113\nloop ended\n";
+    EXPECT_EQ(output(), expected);
+    // The end prompt takes the next key.
+    press(window, "x");
+    EXPECT_EQ(exit_code(program_), 0);
+    EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
+}
+
+TEST_F(WindowTest, ClosingTheWindowAtAMenuEndsWithoutThePrompt) {
+    start(DUVER_WINDOW_PROBE);
+    const unsigned long window = wait_for_window("Untitled");
+    ASSERT_NE(window, 0u) << errors();
+    ASSERT_TRUE(eventually([&] { return has_line(output(), "ready"); }));
+    close_window(window);
+    EXPECT_EQ(exit_code(program_), 0);
+    EXPECT_FALSE(has_line(output(), "loop ended"));
+    EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
+}
+
+TEST_F(WindowTest, CtrlBreakAndCtrlScrollLockEndWithoutThePrompt) {
+    for (const char* keys : {"ctrl+Pause", "ctrl+Scroll_Lock"}) {
+        SCOPED_TRACE(keys);
+        start(DUVER_WINDOW_PROBE);
+        const unsigned long window = wait_for_window("Untitled");
+        ASSERT_NE(window, 0u) << errors();
+        ASSERT_TRUE(eventually([&] { return has_line(output(), "ready"); }));
+        press(window, keys);
+        EXPECT_EQ(exit_code(program_), 0);
+        EXPECT_EQ(output(), "ready\n");
+        EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
+        ASSERT_TRUE(eventually([&] { return find_window("Untitled") == 0; }));
+    }
+}
+
+TEST_F(WindowTest, PauseHoldsTheRunUntilTheNextKeyWhichIsNotBuffered) {
+    for (const char* pause : {"Pause", "ctrl+Num_Lock"}) {
+        SCOPED_TRACE(pause);
+        start(DUVER_WINDOW_PROBE);
+        const unsigned long window = wait_for_window("Untitled");
+        ASSERT_NE(window, 0u) << errors();
+        ASSERT_TRUE(eventually([&] { return has_line(output(), "ready"); }));
+        press(window, std::string(pause) + " x y q");
+        ASSERT_TRUE(eventually([&] { return has_line(output(), "loop ended"); })) << output();
+        EXPECT_EQ(output(), "ready\nkey 121\nkey 113\nloop ended\n");
+        close_window(window);
+        EXPECT_EQ(exit_code(program_), 0);
+        EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
+        ASSERT_TRUE(eventually([&] { return find_window("Untitled") == 0; }));
+    }
+}
+
+TEST_F(WindowTest, MissingFileShowsTheDialogYesGoesOnNoEnds) {
+    for (const char* answer : {"Return", "Escape"}) {
+        SCOPED_TRACE(answer);
+        start(DUVER_WINDOW_PROBE, {dir_ / "missing.reu"});
+        const unsigned long window = wait_for_window("Untitled");
+        ASSERT_NE(window, 0u) << errors();
+        const unsigned long box = wait_for_window("Unhandled Error #53");
+        ASSERT_NE(box, 0u) << errors();
+        EXPECT_EQ(output(), "");  // the routine waits for the answer
+        // Keys typed into the window while the box is open are dropped.
+        press(window, "z");
+        press(box, answer);
+        if (std::string(answer) == "Return") {
+            ASSERT_TRUE(eventually([&] { return has_line(output(), "ready"); })) << output();
+            press(window, "q");
+            ASSERT_TRUE(eventually([&] { return has_line(output(), "loop ended"); })) << output();
+            EXPECT_EQ(output(), "after open\nready\nkey 113\nloop ended\n");
+            press(window, "space");
+        }
+        EXPECT_EQ(exit_code(program_), 0);
+        if (std::string(answer) == "Escape") {
+            EXPECT_EQ(output(), "");
+        }
+        EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
+    }
+}
+
+TEST_F(WindowTest, TheTextCursorShowsOnlyWhenAsked) {
+    start(DUVER_WINDOW_PROBE);
+    const unsigned long window = wait_for_window("Untitled");
+    ASSERT_NE(window, 0u) << errors();
+    ASSERT_TRUE(eventually([&] { return has_line(output(), "ready"); }));
+    // "Fensterprobe" on row 1; the cursor waits at row 2, column 1.
+    EXPECT_TRUE(eventually([&] { return screen_shows(window, {"Fensterprobe"}); }));
+    EXPECT_FALSE(cursor_shown(window, 2, 1, ' '));
+    press(window, "c");
+    EXPECT_TRUE(eventually([&] { return cursor_shown(window, 2, 1, ' '); }));
+    press(window, "c");
+    EXPECT_TRUE(eventually([&] { return screen_shows(window, {"Fensterprobe"}); }));
+    close_window(window);
+    EXPECT_EQ(exit_code(program_), 0);
+}
+
+TEST_F(WindowTest, NoDisplayGivesExitCode1) {
+    unsetenv("WAYLAND_DISPLAY");
+    // SDL's drivers that show nothing count as no display, also when one is chosen by name.
+    for (const char* driver : {"offscreen", "dummy"}) {
+        SCOPED_TRACE(driver);
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        start(DUVER_WINDOW_PROBE);
+        EXPECT_EQ(exit_code(program_), 1);
+        EXPECT_EQ(output(), "");
+    }
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+    start(DUVER_WINDOW_PROBE);
+    EXPECT_EQ(exit_code(program_), 1);
+    EXPECT_EQ(output(), "");
+    EXPECT_NE(errors().find("no window can be opened"), std::string::npos) << errors();
+}
+
+TEST_F(WindowTest, TheProcessEndsWhenTheXServerGoesAway) {
+    start(DUVER_WINDOW_PROBE);
+    ASSERT_NE(wait_for_window("Untitled"), 0u) << errors();
+    ASSERT_TRUE(eventually([&] { return has_line(output(), "ready"); }));
+    x_.reset();
+    kill(server_, SIGKILL);
+    waitpid(server_, nullptr, 0);
+    server_ = -1;
+    EXPECT_TRUE(exit_code(program_).has_value());
+}
+
+}  // namespace
+}  // namespace duver::test

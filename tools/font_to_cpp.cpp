@@ -1,0 +1,54 @@
+// A step of the build: turns the system's console font (a PSF1 file, gzip-compressed or not)
+// into the C++ glyph table of the window, so that no font file is needed at run time.
+//   font_to_cpp FONT.psf[.gz] OUTPUT.cpp
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/psf_font.hpp"
+
+namespace {
+
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool read_font(const std::string& name, std::vector<uint8_t>& bytes) {
+    FILE* in = ends_with(name, ".gz") ? popen(("gzip -dc '" + name + "'").c_str(), "r") : std::fopen(name.c_str(), "rb");
+    if (!in) return false;
+    uint8_t buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    const int status = ends_with(name, ".gz") ? pclose(in) : std::fclose(in);
+    return status == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: font_to_cpp FONT.psf[.gz] OUTPUT.cpp\n");
+        return 2;
+    }
+    std::vector<uint8_t> font;
+    if (!read_font(argv[1], font)) {
+        std::fprintf(stderr, "font_to_cpp: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    duver::font::GlyphTable glyphs{};
+    std::string error;
+    if (!duver::font::glyphs_from_psf1(font, glyphs, error)) {
+        std::fprintf(stderr, "font_to_cpp: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    const std::string name = argv[1];
+    std::ofstream out(argv[2], std::ios::binary);
+    out << duver::font::glyph_table_source(glyphs, name.substr(name.find_last_of('/') + 1));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "font_to_cpp: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
