@@ -2,7 +2,7 @@
 # with cmake/mingw-w64.cmake, runs its unit tests under wine, then runs the whole-run tests of
 # build/ again through the Windows runner (build-windows/bin/run-headless.exe).
 
-WINDOWS_PACKAGES=(wine wine64 g++-mingw-w64-x86-64 googletest)
+WINDOWS_PACKAGES=(wine wine64 g++-mingw-w64-x86-64 googletest xvfb xdotool)
 
 # wine_start BUILD_DIR: a wine prefix of the build's own, its server started once and kept
 # (persistent, all output detached), so that no test waits for a server to start or holds

@@ -1,0 +1,306 @@
+// A real run on Windows: the window on the main thread (a GDI window of 80 by 25 cells, 8 by 16
+// pixels each), the routine on a second thread, the end watcher on a third. The window draws the
+// TextConsole, turns key presses into KeyBuffer entries and requests, and shows the ErrorDialog.
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "common/platform/window.hpp"
+
+namespace duver {
+
+namespace {
+
+constexpr int kCellWidth = 8;    // pixels per column
+constexpr int kCellHeight = 16;  // pixels per row
+constexpr int kClientWidth = kColumns * kCellWidth;   // 640
+constexpr int kClientHeight = kRows * kCellHeight;    // 400
+constexpr char kTitle[] = "Untitled";
+constexpr char kWindowClass[] = "DuverTextConsole";
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+constexpr COLORREF kForeground = RGB(170, 170, 170);  // light grey
+constexpr COLORREF kBackground = RGB(0, 0, 0);        // black
+
+constexpr UINT_PTR kRefreshTimer = 1;
+constexpr UINT kRefreshMilliseconds = 30;  // the screen is compared and redrawn this often
+constexpr int kBlinkTicks = 8;             // refreshes per half period of the cursor's blinking
+constexpr int kCursorHeight = 2;           // the cursor is an underline of this many pixels
+
+// The end watcher looks for an end request about every 16 ms.
+constexpr DWORD kWatchFirstSleep = 15;
+constexpr DWORD kWatchSecondSleep = 1;
+
+// Requests from the other threads to the window's thread.
+constexpr UINT kAskMessage = WM_APP + 1;  // lParam: a DialogRequest; answered before SendMessage returns
+constexpr UINT kEndMessage = WM_APP + 2;  // the run has ended: close the window and leave the loop
+
+struct DialogRequest {
+    const std::string& caption;
+    const std::string& text;
+    bool yes = false;
+};
+
+// The ErrorDialog is shown by the window's thread, as a system-modal box over the window.
+class WindowFrontend : public Frontend {
+public:
+    HWND window = nullptr;  // set before the routine starts, never changed afterwards
+
+    bool ask_continue(const std::string& caption, const std::string& text) override {
+        DialogRequest request{caption, text};
+        // A window that is gone answers nothing, which is a No.
+        ::SendMessageA(window, kAskMessage, 0, reinterpret_cast<LPARAM>(&request));
+        return request.yes;
+    }
+};
+
+// What the window's thread keeps between messages.
+struct WindowState {
+    Run* run = nullptr;
+    std::array<uint8_t, kRows * kColumns> shown{};  // the cells as last drawn
+    int shown_row = 0, shown_column = 0;
+    bool shown_cursor = false;
+    int ticks = 0;
+    bool blink_on = true;
+    bool drop_next_character = false;  // the key that ended a pause brings no character
+    HFONT font = nullptr;
+};
+
+// Keys without a character, with the PC scan codes that the system passes in lParam.
+bool is_scan_key(WPARAM key) {
+    switch (key) {
+    case VK_UP: case VK_DOWN: case VK_LEFT: case VK_RIGHT:
+    case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
+    case VK_INSERT: case VK_DELETE:
+        return true;
+    default:
+        return key >= VK_F1 && key <= VK_F12;
+    }
+}
+
+bool is_modifier(WPARAM key) {
+    return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL;
+}
+
+uint8_t scan_code(LPARAM details) { return static_cast<uint8_t>((details >> 16) & 0xFF); }
+
+bool control_held() { return (::GetKeyState(VK_CONTROL) & 0x8000) != 0; }
+
+// A key press: the end and pause requests first, then the key itself for the KeyBuffer.
+void key_down(WindowState& state, WPARAM key, LPARAM details) {
+    Run& run = *state.run;
+    if (key == VK_CANCEL || (key == VK_SCROLL && control_held())) {  // Ctrl+Break, Ctrl+Scroll Lock
+        run.request_end();
+        return;
+    }
+    if (key == VK_PAUSE || (key == VK_NUMLOCK && control_held())) {
+        run.request_pause();
+        return;
+    }
+    if (is_modifier(key)) return;
+    if (run.paused.load(std::memory_order_acquire)) {
+        // The next key resumes the run and goes no further.
+        run.paused.store(false, std::memory_order_release);
+        state.drop_next_character = true;
+        return;
+    }
+    state.drop_next_character = false;
+    if (is_scan_key(key)) run.keys.push({0, scan_code(details)});
+}
+
+void character(WindowState& state, WPARAM code) {
+    if (state.drop_next_character) {
+        state.drop_next_character = false;
+        return;
+    }
+    if (code > 0xFF) return;
+    state.run->keys.push({static_cast<uint8_t>(code), 0});
+}
+
+// The screen as the routine left it: redraw when cells, cursor or blinking changed.
+void refresh(HWND window, WindowState& state) {
+    const TextConsole& console = state.run->console;
+    bool changed = false;
+    for (size_t i = 0; i < state.shown.size(); ++i) {
+        const uint8_t cell = console.cells[i].load(std::memory_order_relaxed);
+        if (cell != state.shown[i]) changed = true;
+    }
+    const bool cursor = console.cursor_visible.load(std::memory_order_relaxed);
+    const int row = console.cursor_row.load(std::memory_order_relaxed);
+    const int column = console.cursor_column.load(std::memory_order_relaxed);
+    if (++state.ticks >= kBlinkTicks) {
+        state.ticks = 0;
+        state.blink_on = !state.blink_on;
+        changed = changed || cursor;
+    }
+    changed = changed || cursor != state.shown_cursor || row != state.shown_row || column != state.shown_column;
+    if (changed) ::InvalidateRect(window, nullptr, FALSE);
+}
+
+// Draws every cell into a bitmap of the client area, then shows it at once.
+void paint(HWND window, WindowState& state) {
+    PAINTSTRUCT paint_info;
+    const HDC screen = ::BeginPaint(window, &paint_info);
+    const HDC canvas = ::CreateCompatibleDC(screen);
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, kClientWidth, kClientHeight);
+    const HGDIOBJ old_bitmap = ::SelectObject(canvas, bitmap);
+    const HGDIOBJ old_font = ::SelectObject(canvas, state.font);
+
+    const RECT all{0, 0, kClientWidth, kClientHeight};
+    const HBRUSH black = ::CreateSolidBrush(kBackground);
+    ::FillRect(canvas, &all, black);
+    ::DeleteObject(black);
+    ::SetTextColor(canvas, kForeground);
+    ::SetBkColor(canvas, kBackground);
+    ::SetBkMode(canvas, OPAQUE);
+
+    const TextConsole& console = state.run->console;
+    for (size_t i = 0; i < state.shown.size(); ++i) state.shown[i] = console.cells[i].load(std::memory_order_relaxed);
+    for (int row = 0; row < kRows; ++row) {
+        const char* text = reinterpret_cast<const char*>(&state.shown[static_cast<size_t>(row * kColumns)]);
+        for (int column = 0; column < kColumns; ++column) {
+            // One cell at a time, so that each character sits in its own 8-pixel column.
+            if (text[column] != ' ') ::TextOutA(canvas, column * kCellWidth, row * kCellHeight, text + column, 1);
+        }
+    }
+
+    state.shown_cursor = console.cursor_visible.load(std::memory_order_relaxed);
+    state.shown_row = console.cursor_row.load(std::memory_order_relaxed);
+    state.shown_column = console.cursor_column.load(std::memory_order_relaxed);
+    if (state.shown_cursor && state.blink_on) {
+        const RECT cursor{(state.shown_column - 1) * kCellWidth, state.shown_row * kCellHeight - kCursorHeight,
+                          state.shown_column * kCellWidth, state.shown_row * kCellHeight};
+        const HBRUSH grey = ::CreateSolidBrush(kForeground);
+        ::FillRect(canvas, &cursor, grey);
+        ::DeleteObject(grey);
+    }
+
+    ::BitBlt(screen, 0, 0, kClientWidth, kClientHeight, canvas, 0, 0, SRCCOPY);
+    ::SelectObject(canvas, old_font);
+    ::SelectObject(canvas, old_bitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(canvas);
+    ::EndPaint(window, &paint_info);
+}
+
+LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    auto* state = reinterpret_cast<WindowState*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (state == nullptr) return ::DefWindowProcA(window, message, w, l);
+    switch (message) {
+    case WM_KEYDOWN:
+        key_down(*state, w, l);
+        return 0;
+    case WM_SYSKEYDOWN:
+        // F10 is a system key; with Alt held keys keep their usual meaning for the system.
+        if (w == VK_F10) {
+            key_down(*state, w, l);
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        character(*state, w);
+        return 0;
+    case WM_TIMER:
+        refresh(window, *state);
+        return 0;
+    case WM_PAINT:
+        paint(window, *state);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;  // the whole client area is painted
+    case kAskMessage: {
+        auto* request = reinterpret_cast<DialogRequest*>(l);
+        const int answer = ::MessageBoxA(window, request->text.c_str(), request->caption.c_str(),
+                                         MB_YESNO | MB_SYSTEMMODAL);
+        request->yes = answer == IDYES;  // closing the box, or anything else, is a No
+        return 0;
+    }
+    case WM_CLOSE:
+        // The run ends after its current step; the end watcher then closes the window.
+        state->run->request_end();
+        return 0;
+    case kEndMessage:
+        ::DestroyWindow(window);
+        return 0;
+    case WM_DESTROY:
+        ::KillTimer(window, kRefreshTimer);
+        state->run->request_end();
+        ::PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return ::DefWindowProcA(window, message, w, l);
+}
+
+HWND open_window(WindowState& state) {
+    const HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = window_procedure;
+    window_class.hInstance = instance;
+    window_class.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    window_class.lpszClassName = kWindowClass;
+    if (!::RegisterClassA(&window_class)) return nullptr;
+
+    RECT frame{0, 0, kClientWidth, kClientHeight};
+    ::AdjustWindowRect(&frame, kWindowStyle, FALSE);
+    const HWND window = ::CreateWindowA(kWindowClass, kTitle, kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                                        frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                        instance, nullptr);
+    if (window == nullptr) return nullptr;
+    state.font = ::CreateFontA(kCellHeight, kCellWidth, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, OEM_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                               FIXED_PITCH | FF_MODERN, "Terminal");
+    ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+    ::SetTimer(window, kRefreshTimer, kRefreshMilliseconds, nullptr);
+    ::ShowWindow(window, SW_SHOWNORMAL);
+    ::UpdateWindow(window);
+    return window;
+}
+
+// The end watcher: once an end is requested (or the routine has left by itself), it waits for
+// the routine to stop, which closes the files, and then has the window closed.
+void watch_for_end(Run& run, HWND window) {
+    for (;;) {
+        ::Sleep(kWatchFirstSleep);
+        ::Sleep(kWatchSecondSleep);
+        if (run.end_requested.load(std::memory_order_acquire) || run.routine_stopped.load(std::memory_order_acquire))
+            break;
+    }
+    while (!run.routine_stopped.load(std::memory_order_acquire)) ::Sleep(kWatchSecondSleep);
+    ::PostMessageA(window, kEndMessage, 0, 0);
+}
+
+}  // namespace
+
+int run_in_window(int argc, char** argv, Routine routine) {
+    const std::string command_line = start_of_run(argc, argv);
+    WindowFrontend frontend;
+    Run run(frontend, command_line);
+    WindowState state;
+    state.run = &run;
+    for (size_t i = 0; i < state.shown.size(); ++i) state.shown[i] = run.console.cells[i].load();
+
+    const HWND window = open_window(state);
+    if (window == nullptr) return 1;
+    frontend.window = window;
+
+    std::thread routine_thread([&run, routine] { run_routine(run, routine); });
+    std::thread end_watcher([&run, window] { watch_for_end(run, window); });
+
+    MSG message;
+    while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageA(&message);
+    }
+    // The window is gone: the routine has stopped, or stops at its next step.
+    routine_thread.join();
+    end_watcher.join();
+    if (state.font != nullptr) ::DeleteObject(state.font);
+    return 0;
+}
+
+}  // namespace duver
