@@ -22,8 +22,8 @@ constexpr char kTitle[] = "Untitled";
 constexpr char kWindowClass[] = "DuverTextConsole";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
-constexpr COLORREF kForeground = RGB(170, 170, 170);  // light grey
-constexpr COLORREF kBackground = RGB(0, 0, 0);        // black
+constexpr uint32_t kForeground = 0xAAAAAA;  // light grey, as 0x00RRGGBB
+constexpr uint32_t kBackground = 0x000000;  // black
 
 constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshMilliseconds = 30;  // the screen is compared and redrawn this often
@@ -37,6 +37,10 @@ constexpr DWORD kWatchSecondSleep = 1;
 // Requests from the other threads to the window's thread.
 constexpr UINT kAskMessage = WM_APP + 1;  // lParam: a DialogRequest; answered before SendMessage returns
 constexpr UINT kEndMessage = WM_APP + 2;  // the run has ended: close the window and leave the loop
+
+// Each character's picture: 16 rows of 8 pixels, bit 7 the leftmost pixel.
+using GlyphRows = std::array<uint8_t, kCellHeight>;
+using Glyphs = std::array<GlyphRows, 256>;
 
 struct DialogRequest {
     const std::string& caption;
@@ -66,7 +70,10 @@ struct WindowState {
     int ticks = 0;
     bool blink_on = true;
     bool drop_next_character = false;  // the key that ended a pause brings no character
-    HFONT font = nullptr;
+    Glyphs glyphs{};
+    HDC canvas = nullptr;         // the client area as drawn, blitted to the window on WM_PAINT
+    HBITMAP canvas_bitmap = nullptr;
+    uint32_t* pixels = nullptr;   // the canvas's pixels, row 0 at the top, 0x00RRGGBB
 };
 
 // Keys without a character, with the PC scan codes that the system passes in lParam.
@@ -140,49 +147,94 @@ void refresh(HWND window, WindowState& state) {
     if (changed) ::InvalidateRect(window, nullptr, FALSE);
 }
 
-// Draws every cell into a bitmap of the client area, then shows it at once.
+// A 32-bit top-down bitmap of width x height pixels, selected into a memory device context.
+HBITMAP make_pixel_bitmap(HDC canvas, int width, int height, uint32_t*& pixels) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // negative: the first row is the top one
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HBITMAP bitmap = ::CreateDIBSection(canvas, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    pixels = static_cast<uint32_t*>(bits);
+    if (bitmap != nullptr) ::SelectObject(canvas, bitmap);
+    return bitmap;
+}
+
+// The glyphs of the system's fixed OEM font, drawn once into an 8 x 16 cell and read back. A
+// glyph table built into the program (as the Linux window's) can take their place here: the
+// window draws only from the table.
+Glyphs system_font_glyphs() {
+    Glyphs glyphs{};
+    const HDC canvas = ::CreateCompatibleDC(nullptr);
+    uint32_t* pixels = nullptr;
+    const HBITMAP bitmap = make_pixel_bitmap(canvas, kCellWidth, kCellHeight, pixels);
+    const HFONT font = ::CreateFontA(kCellHeight, kCellWidth, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, OEM_CHARSET,
+                                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                                     FIXED_PITCH | FF_MODERN, "Terminal");
+    if (bitmap != nullptr && font != nullptr) {
+        const HGDIOBJ old_font = ::SelectObject(canvas, font);
+        ::SetTextColor(canvas, RGB(255, 255, 255));
+        ::SetBkColor(canvas, RGB(0, 0, 0));
+        ::SetBkMode(canvas, OPAQUE);
+        const RECT cell{0, 0, kCellWidth, kCellHeight};
+        for (int code = 0; code < 256; ++code) {
+            const char text = static_cast<char>(code);
+            ::ExtTextOutA(canvas, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &cell, &text, 1, nullptr);
+            ::GdiFlush();
+            for (int y = 0; y < kCellHeight; ++y) {
+                uint8_t row = 0;
+                for (int x = 0; x < kCellWidth; ++x)
+                    if ((pixels[y * kCellWidth + x] & 0xFFFFFF) != 0) row |= static_cast<uint8_t>(0x80 >> x);
+                glyphs[static_cast<size_t>(code)][static_cast<size_t>(y)] = row;
+            }
+        }
+        ::SelectObject(canvas, old_font);
+    }
+    glyphs[' '] = GlyphRows{};
+    if (font != nullptr) ::DeleteObject(font);
+    if (bitmap != nullptr) ::DeleteObject(bitmap);
+    ::DeleteDC(canvas);
+    return glyphs;
+}
+
+// Draws one cell's glyph into the canvas.
+void draw_cell(WindowState& state, int row, int column, uint8_t code) {
+    const GlyphRows& glyph = state.glyphs[code];
+    for (int y = 0; y < kCellHeight; ++y) {
+        uint32_t* line = state.pixels + ((row - 1) * kCellHeight + y) * kClientWidth + (column - 1) * kCellWidth;
+        const uint8_t bits = glyph[static_cast<size_t>(y)];
+        for (int x = 0; x < kCellWidth; ++x) line[x] = (bits & (0x80 >> x)) != 0 ? kForeground : kBackground;
+    }
+}
+
+// Draws every cell, and the cursor while a number is typed, then shows the canvas.
 void paint(HWND window, WindowState& state) {
-    PAINTSTRUCT paint_info;
-    const HDC screen = ::BeginPaint(window, &paint_info);
-    const HDC canvas = ::CreateCompatibleDC(screen);
-    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, kClientWidth, kClientHeight);
-    const HGDIOBJ old_bitmap = ::SelectObject(canvas, bitmap);
-    const HGDIOBJ old_font = ::SelectObject(canvas, state.font);
-
-    const RECT all{0, 0, kClientWidth, kClientHeight};
-    const HBRUSH black = ::CreateSolidBrush(kBackground);
-    ::FillRect(canvas, &all, black);
-    ::DeleteObject(black);
-    ::SetTextColor(canvas, kForeground);
-    ::SetBkColor(canvas, kBackground);
-    ::SetBkMode(canvas, OPAQUE);
-
     const TextConsole& console = state.run->console;
-    for (size_t i = 0; i < state.shown.size(); ++i) state.shown[i] = console.cells[i].load(std::memory_order_relaxed);
-    for (int row = 0; row < kRows; ++row) {
-        const char* text = reinterpret_cast<const char*>(&state.shown[static_cast<size_t>(row * kColumns)]);
-        for (int column = 0; column < kColumns; ++column) {
-            // One cell at a time, so that each character sits in its own 8-pixel column.
-            if (text[column] != ' ') ::TextOutA(canvas, column * kCellWidth, row * kCellHeight, text + column, 1);
+    for (int row = 1; row <= kRows; ++row) {
+        for (int column = 1; column <= kColumns; ++column) {
+            const size_t index = static_cast<size_t>((row - 1) * kColumns + column - 1);
+            state.shown[index] = console.cells[index].load(std::memory_order_relaxed);
+            draw_cell(state, row, column, state.shown[index]);
         }
     }
-
     state.shown_cursor = console.cursor_visible.load(std::memory_order_relaxed);
     state.shown_row = console.cursor_row.load(std::memory_order_relaxed);
     state.shown_column = console.cursor_column.load(std::memory_order_relaxed);
     if (state.shown_cursor && state.blink_on) {
-        const RECT cursor{(state.shown_column - 1) * kCellWidth, state.shown_row * kCellHeight - kCursorHeight,
-                          state.shown_column * kCellWidth, state.shown_row * kCellHeight};
-        const HBRUSH grey = ::CreateSolidBrush(kForeground);
-        ::FillRect(canvas, &cursor, grey);
-        ::DeleteObject(grey);
+        for (int y = kCellHeight - kCursorHeight; y < kCellHeight; ++y) {
+            uint32_t* line = state.pixels + ((state.shown_row - 1) * kCellHeight + y) * kClientWidth +
+                             (state.shown_column - 1) * kCellWidth;
+            for (int x = 0; x < kCellWidth; ++x) line[x] = kForeground;
+        }
     }
+    ::GdiFlush();
 
-    ::BitBlt(screen, 0, 0, kClientWidth, kClientHeight, canvas, 0, 0, SRCCOPY);
-    ::SelectObject(canvas, old_font);
-    ::SelectObject(canvas, old_bitmap);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(canvas);
+    PAINTSTRUCT paint_info;
+    const HDC screen = ::BeginPaint(window, &paint_info);
+    ::BitBlt(screen, 0, 0, kClientWidth, kClientHeight, state.canvas, 0, 0, SRCCOPY);
     ::EndPaint(window, &paint_info);
 }
 
@@ -251,9 +303,13 @@ HWND open_window(WindowState& state) {
                                         frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                         instance, nullptr);
     if (window == nullptr) return nullptr;
-    state.font = ::CreateFontA(kCellHeight, kCellWidth, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, OEM_CHARSET,
-                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
-                               FIXED_PITCH | FF_MODERN, "Terminal");
+    state.glyphs = system_font_glyphs();
+    state.canvas = ::CreateCompatibleDC(nullptr);
+    state.canvas_bitmap = make_pixel_bitmap(state.canvas, kClientWidth, kClientHeight, state.pixels);
+    if (state.canvas_bitmap == nullptr) {
+        ::DestroyWindow(window);
+        return nullptr;
+    }
     ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
     ::SetTimer(window, kRefreshTimer, kRefreshMilliseconds, nullptr);
     ::ShowWindow(window, SW_SHOWNORMAL);
@@ -299,7 +355,8 @@ int run_in_window(int argc, char** argv, Routine routine) {
     // The window is gone: the routine has stopped, or stops at its next step.
     routine_thread.join();
     end_watcher.join();
-    if (state.font != nullptr) ::DeleteObject(state.font);
+    ::DeleteDC(state.canvas);
+    ::DeleteObject(state.canvas_bitmap);
     return 0;
 }
 
