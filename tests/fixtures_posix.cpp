@@ -87,9 +87,14 @@ std::vector<std::string> windows_arguments(const std::vector<std::string>& argum
 
 }  // namespace
 
-RunOutput run_program(const std::string& program, const std::vector<std::string>& arguments) {
+bool runs_windows_programs() {
     const char* windows_runner = std::getenv(kWindowsRunnerVariable);
-    const bool on_windows = windows_runner != nullptr && *windows_runner != '\0';
+    return windows_runner != nullptr && *windows_runner != '\0';
+}
+
+RunOutput run_program(const std::string& program, const std::vector<std::string>& arguments) {
+    const bool on_windows = runs_windows_programs();
+    const char* windows_runner = std::getenv(kWindowsRunnerVariable);
     std::vector<std::string> command;
     if (on_windows) {
         // Without the prefix that scripts/windows.sh prepares there is no drive T:.

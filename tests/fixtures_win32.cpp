@@ -27,6 +27,8 @@ TempDir::TempDir() {
     throw std::runtime_error("no temporary folder could be made");
 }
 
+bool runs_windows_programs() { return true; }
+
 TempDir::~TempDir() {
     std::error_code error;
     std::filesystem::remove_all(path_, error);
