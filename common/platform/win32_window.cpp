@@ -103,15 +103,15 @@ void key_down(WindowState& state, WPARAM key, LPARAM details) {
         run.request_end();
         return;
     }
-    if (key == VK_PAUSE || (key == VK_NUMLOCK && control_held())) {
-        run.request_pause();
-        return;
-    }
     if (is_modifier(key)) return;
     if (run.paused.load(std::memory_order_acquire)) {
         // The next key resumes the run and goes no further.
         run.paused.store(false, std::memory_order_release);
         state.drop_next_character = true;
+        return;
+    }
+    if (key == VK_PAUSE || (key == VK_NUMLOCK && control_held())) {
+        run.request_pause();
         return;
     }
     state.drop_next_character = false;
