@@ -1,8 +1,5 @@
+// The parts that differ by system are in fixtures_posix.cpp and fixtures_win32.cpp.
 #include "tests/fixtures.hpp"
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -11,20 +8,6 @@
 #include <stdexcept>
 
 namespace duver::test {
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "duver-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    // Undo what tests may have made immutable, then remove everything.
-    std::string command = "chattr -R -i '" + path_.string() + "' 2>/dev/null";
-    [[maybe_unused]] const int ignored = std::system(command.c_str());
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-}
 
 void write_file(const std::string& name, const Bytes& bytes) {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
@@ -82,59 +65,5 @@ bool RunOutput::contains_line(const std::string& line) const {
         if (l == line) return true;
     return false;
 }
-
-namespace {
-RunOutput run_with_environment(const std::string& program, const std::vector<std::string>& arguments,
-                               const std::vector<std::pair<std::string, std::string>>& environment);
-}
-
-RunOutput run_program(const std::string& program, const std::vector<std::string>& arguments) {
-    return run_with_environment(program, arguments, {});
-}
-
-RunOutput run_program_failing_read(int failing_read, const std::string& program,
-                                   const std::vector<std::string>& arguments) {
-    return run_with_environment(program, arguments,
-                                {{"LD_PRELOAD", DUVER_FAIL_READ_SHIM},
-                                 {"DUVER_FAIL_READ", std::to_string(failing_read)},
-                                 {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
-}
-
-namespace {
-RunOutput run_with_environment(const std::string& program, const std::vector<std::string>& arguments,
-                               const std::vector<std::pair<std::string, std::string>>& environment) {
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
-    const pid_t child = fork();
-    if (child == 0) {
-        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-        dup2(pipe_ends[1], STDOUT_FILENO);
-        close(pipe_ends[0]);
-        close(pipe_ends[1]);
-        std::vector<char*> argv;
-        std::string runner = DUVER_RUN_HEADLESS;
-        argv.push_back(runner.data());
-        std::string name = program;
-        argv.push_back(name.data());
-        std::vector<std::string> copies = arguments;
-        for (std::string& argument : copies) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        execv(runner.c_str(), argv.data());
-        _exit(127);
-    }
-    close(pipe_ends[1]);
-    RunOutput output;
-    char buffer[65536];
-    ssize_t got;
-    while ((got = read(pipe_ends[0], buffer, sizeof buffer)) > 0) output.text.append(buffer, static_cast<size_t>(got));
-    close(pipe_ends[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    output.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(output.text);
-    for (std::string line; std::getline(lines, line);) output.lines.push_back(line);
-    return output;
-}
-}  // namespace
 
 }  // namespace duver::test

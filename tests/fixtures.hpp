@@ -84,4 +84,8 @@ public:
     void yield() override {}
 };
 
+// True when run_program starts the Windows runner under wine (DUVER_WINDOWS_RUNNER is set): a
+// run test that needs what only Linux has (/dev/full, setpriv) can skip itself there.
+bool runs_windows_programs();
+
 }  // namespace duver::test

@@ -482,6 +482,7 @@ TEST(Fotoschaufel, AFolderThatRefusesEveryPictureAsksOnce) {
 }
 
 TEST(Fotoschaufel, TakesAThousandNamesAndIgnoresTheNext) {
+    if (runs_windows_programs()) GTEST_SKIP() << "a Windows command line holds at most 32,767 characters, fewer than 1,001 such names";
     TempDir dir;
     write_file(dir / "klein.reu", Bytes(100, kSlotMarkPicture));
     Image image = patterned_image(31);

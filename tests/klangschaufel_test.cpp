@@ -296,6 +296,7 @@ TEST(Klangschaufel, MissingFileWithNoEndsTheRun) {
 
 // The 1,000th name is handled, the 1,001st is not looked at.
 TEST(Klangschaufel, OnlyTheFirstThousandNamesAreHandled) {
+    if (runs_windows_programs()) GTEST_SKIP() << "a Windows command line holds at most 32,767 characters, fewer than 1,001 such names";
     TempDir dir;
     write_file(dir / "klein.txt", Bytes(100, 7));
     const Image last = image_with_music(2);
@@ -336,6 +337,7 @@ TEST(Klangschaufel, TheSameImageTwiceIsWrittenTwice) {
 // An image whose read fails after a good open: its name gets the unreadable line, and nothing of
 // the image read before it goes out under its name.
 TEST(Klangschaufel, ImageThatCannotBeReadIsSkipped) {
+    if (runs_windows_programs()) GTEST_SKIP() << "the failing read is made by a shim for Linux programs";
     TempDir dir;
     image_with_music(5, kStandardFormat, 1).save(dir / "erst.reu");
     image_with_music(7, kStandardFormat, 2).save(dir / "kaputt.reu");

@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "common/platform/sdl_font.hpp"
+#include "common/platform/glyphs.hpp"
 #include "tools/psf_font.hpp"
 
 namespace duver::font {

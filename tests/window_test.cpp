@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/platform/sdl_font.hpp"
+#include "common/platform/glyphs.hpp"
 #include "tests/fixtures.hpp"
 #include "tests/x11_client.hpp"
 

@@ -85,7 +85,7 @@ bool glyphs_from_psf1(const std::vector<uint8_t>& font, GlyphTable& glyphs, std:
 
 std::string glyph_table_source(const GlyphTable& glyphs, const std::string& origin) {
     std::string out = "// Made by the build from " + origin + "; do not edit.\n";
-    out += "#include \"common/platform/sdl_font.hpp\"\n\n";
+    out += "#include \"common/platform/glyphs.hpp\"\n\n";
     out += "namespace duver::platform {\n\n";
     out += "const uint8_t kConsoleGlyphs[kGlyphCount][kGlyphHeight] = {\n";
     char buffer[8];

@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     const std::string command_line = duver::start_of_run(static_cast<int>(program_argv.size()), program_argv.data());
 
     const duver::HeadlessResult result = duver::run_headless(routine, command_line, frontend);
+    duver::platform::binary_standard_output();
     std::fwrite(result.report.data(), 1, result.report.size(), stdout);
     return 0;
 }

@@ -47,6 +47,9 @@ bool change_folder(const std::string& name);
 // Each argument made absolute against the folder the program was started from.
 std::vector<std::string> absolute_arguments(int argc, char** argv);
 
+// Standard output carries bytes unchanged (no line-end translation), as the runner's report needs.
+void binary_standard_output();
+
 // Clock.
 void sleep_ms(int milliseconds);
 void yield_slice();

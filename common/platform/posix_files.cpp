@@ -199,6 +199,10 @@ std::vector<std::string> absolute_arguments(int argc, char** argv) {
     return names;
 }
 
+void binary_standard_output() {
+    // POSIX streams never translate line ends.
+}
+
 void sleep_ms(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

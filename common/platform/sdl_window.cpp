@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "common/files.hpp"
-#include "common/platform/sdl_font.hpp"
+#include "common/platform/glyphs.hpp"
 #include "common/platform/sdl_keys.hpp"
 #include "common/platform/window.hpp"
 

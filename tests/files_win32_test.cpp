@@ -1,0 +1,188 @@
+// The file layer on what only Windows has: sharing between programs, "/" taken as "\", the
+// start of a run with drive names, and refused access through a folder that the POSIX side
+// made immutable (wine's programs run as root, and permission bits bind nobody there).
+#include "common/files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/files_test.hpp"
+
+namespace duver {
+namespace {
+
+// Another program's hold on a file: a handle with the given sharing, closed with the object.
+class OtherProgram {
+public:
+    OtherProgram(const std::string& name, DWORD sharing)
+        : handle_(::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~OtherProgram() {
+        if (opened()) ::CloseHandle(handle_);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+    bool opened() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+constexpr DWORD kShareNothing = 0;
+constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+TEST_F(FilesTest, TheFolderSeparatorIsTheBackslash) {
+    EXPECT_EQ(platform::kFolderSeparator, '\\');
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sharing: every open lets other programs read and write the same file, and a file that another
+// program holds without sharing is refused with 70.
+
+struct OpenOperation {
+    const char* label;
+    void (*open)(Run&, const std::string& name, int number);
+};
+
+const OpenOperation kOpens[] = {
+    {"OpenBytes", open_bytes},
+    {"CreateBytes", create_bytes},
+    {"OpenExisting", open_existing},
+    {"OpenTextOutput", open_text_output},
+};
+
+class SharingTest : public FilesTest, public ::testing::WithParamInterface<OpenOperation> {};
+
+TEST_P(SharingTest, OthersMayReadAndWriteWhileTheFileIsOpen) {
+    const std::string name = path("data.bin");
+    write_file(name, bytes_of("ABC"));
+    GetParam().open(run, name, 1);
+    ASSERT_EQ(run.pending_error, 0);
+    const OtherProgram other(name, kShareReadWrite);
+    EXPECT_TRUE(other.opened()) << "error " << ::GetLastError();
+}
+
+TEST_P(SharingTest, AFileHeldWithoutSharingIsRefused) {
+    const std::string name = path("data.bin");
+    write_file(name, bytes_of("ABC"));
+    {
+        const OtherProgram other(name, kShareNothing);
+        ASSERT_TRUE(other.opened());
+        GetParam().open(run, name, 1);
+        EXPECT_EQ(run.pending_error, kErrPermissionDenied);
+        EXPECT_FALSE(is_open(run, 1));
+    }
+    EXPECT_EQ(read_file(name), bytes_of("ABC"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SharingTest, ::testing::ValuesIn(kOpens),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------------------------------------
+// Names: "/" is taken as "\" by every operation.
+
+TEST_F(FilesTest, SlashesInNamesAreFolderSeparators) {
+    const std::string base = dir.path().generic_string();  // "C:/.../duver-test-..."
+    make_folder(run, base + "/made");
+    EXPECT_EQ(run.pending_error, 0);
+    EXPECT_TRUE(folder_exists(run, base + "/made"));
+    EXPECT_TRUE(folder_exists(run, path("made")));
+
+    create_bytes(run, base + "/made/new.bin", 1);
+    write_bytes_at(run, 1, 1, "xy");
+    close_file(run, 1);
+    EXPECT_EQ(run.pending_error, 0);
+    EXPECT_EQ(read_file(path("made\\new.bin")), bytes_of("xy"));
+
+    open_existing(run, base + "/nowhere/new.bin", 1);
+    EXPECT_EQ(run.pending_error, kErrPathNotFound);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refused access: "locked" holds "data.bin" ("ABC"), and neither may be changed.
+
+class LockedFolderTest : public FilesTest {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(locked("data.bin")))
+            GTEST_SKIP() << "no immutable folder at " << DUVER_LOCKED_FOLDER;
+    }
+    static std::string locked(const std::string& name) { return std::string(DUVER_LOCKED_FOLDER) + "/" + name; }
+};
+
+TEST_F(LockedFolderTest, OpenBytesOpensForReadingOnly) {
+    open_bytes(run, locked("data.bin"), 1);
+    ASSERT_EQ(run.pending_error, 0);
+    EXPECT_EQ(read_back(run, 1, 1, 3), bytes_of("ABC"));
+    write_bytes_at(run, 1, 1, "xyz");
+    EXPECT_EQ(run.pending_error, kErrPathFileAccess);
+    close_file(run, 1);
+    EXPECT_EQ(read_file(locked("data.bin")), bytes_of("ABC"));
+}
+
+struct LockedCase {
+    const char* label;
+    void (*act)(Run&, const std::string& name);
+    const char* name;  // inside "locked"
+    int error;
+};
+
+const LockedCase kLockedCases[] = {
+    {"CreateBytesOfAFile", [](Run& run, const std::string& n) { create_bytes(run, n, 1); }, "data.bin", kErrPermissionDenied},
+    {"TextOutputOfAFile", [](Run& run, const std::string& n) { open_text_output(run, n, 1); }, "data.bin", kErrPermissionDenied},
+    {"OpenBytesOfANewFile", [](Run& run, const std::string& n) { open_bytes(run, n, 1); }, "new.bin", kErrPermissionDenied},
+    {"CreateBytesOfANewFile", [](Run& run, const std::string& n) { create_bytes(run, n, 1); }, "new.bin", kErrPermissionDenied},
+    {"MakeFolder", [](Run& run, const std::string& n) { make_folder(run, n); }, "made", kErrPathNotFound},
+};
+
+TEST_F(LockedFolderTest, RefusalsGiveTheirNumbers) {
+    for (const LockedCase& c : kLockedCases) {
+        SCOPED_TRACE(c.label);
+        run.pending_error = 0;
+        c.act(run, locked(c.name));
+        EXPECT_EQ(run.pending_error, c.error);
+        EXPECT_FALSE(is_open(run, 1));
+        EXPECT_FALSE(std::filesystem::exists(locked("new.bin")));
+        EXPECT_FALSE(std::filesystem::exists(locked("made")));
+        EXPECT_EQ(read_file(locked("data.bin")), bytes_of("ABC"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The start of a run: dropped names are full already and stay as they came (with "\"); other
+// names are made full against the folder the program was started from.
+
+TEST_F(FilesTest, ArgumentsAreMadeFullAgainstTheStartFolder) {
+    const std::string start = platform::current_folder();
+    ASSERT_TRUE(platform::change_folder(dir.path().string()));
+    const std::string here = platform::current_folder();
+    const std::string drive = here.substr(0, 2);
+
+    std::string program = "prog", relative = "film.reu", dropped = "C:\\Musik\\film 1.reu",
+                slashes = "D:/Neue Musik/lied.frev", rooted = "\\daten\\x.reu", inner = "sub/a.b.reu";
+    char* argv[] = {program.data(), relative.data(), dropped.data(), slashes.data(),
+                    rooted.data(), inner.data(), nullptr};
+    const std::vector<std::string> names = platform::absolute_arguments(6, argv);
+
+    EXPECT_TRUE(platform::change_folder(start));
+    EXPECT_EQ(names, (std::vector<std::string>{here + "\\film.reu", "C:\\Musik\\film 1.reu",
+                                                "D:\\Neue Musik\\lied.frev", drive + "\\daten\\x.reu",
+                                                here + "\\sub\\a.b.reu"}));
+}
+
+TEST_F(FilesTest, ProgramFolderHoldsTheRunningProgram) {
+    char program[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameA(nullptr, program, sizeof program);
+    ASSERT_GT(length, 0u);
+    const std::string folder = platform::program_folder();
+    EXPECT_EQ(folder + "\\" + std::filesystem::path(program).filename().string(), std::string(program, length));
+    EXPECT_TRUE(platform::folder_exists(folder));
+}
+
+}  // namespace
+}  // namespace duver
