@@ -28,18 +28,6 @@ const std::vector<std::string> kFolderWarning = {
     "",
 };
 
-// A whole file in one read: the byte-by-byte reading of read_file takes seconds for an image
-// in the sanitizer build.
-Bytes whole_file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary | std::ios::ate);
-    if (!in) throw std::runtime_error("cannot read " + name);
-    Bytes bytes(static_cast<size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!in) throw std::runtime_error("cannot read " + name);
-    return bytes;
-}
-
 // An image whose every byte, gaps and tail included, follows a pattern that does not repeat
 // within a picture's length, and whose 768 slot marks are all 0 (free) until set.
 Image patterned_image(uint32_t seed) {
@@ -88,7 +76,7 @@ void expect_pictures(const std::string& folder, const Bytes& image, const std::v
     for (int picture : pictures) expected.insert(picture_name(picture));
     ASSERT_EQ(folder_entries(folder), expected);
     for (int picture : pictures) {
-        const Bytes bytes = whole_file(folder + "/" + picture_name(picture));
+        const Bytes bytes = read_file(folder + "/" + picture_name(picture));
         ASSERT_EQ(bytes.size(), static_cast<size_t>(kPictureFileSize)) << picture;
         EXPECT_EQ(bytes[0], kSlotMarkPicture) << picture;
         EXPECT_TRUE(bytes == picture_bytes(image, picture)) << picture_name(picture) << " differs from its slot";
@@ -143,10 +131,10 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
 struct Unchanged {
     std::map<std::string, Bytes> files;
     explicit Unchanged(const std::vector<std::string>& names) {
-        for (const std::string& name : names) files[name] = whole_file(name);
+        for (const std::string& name : names) files[name] = read_file(name);
     }
     void check() const {
-        for (const auto& [name, bytes] : files) EXPECT_TRUE(whole_file(name) == bytes) << name << " was changed";
+        for (const auto& [name, bytes] : files) EXPECT_TRUE(read_file(name) == bytes) << name << " was changed";
     }
 };
 
@@ -258,7 +246,7 @@ TEST(Fotoschaufel, AllSlotsMarkedGiveAllPicturesWithTheTailInTheLast) {
     for (int picture = 0; picture < kPictureCount; ++picture) all[static_cast<size_t>(picture)] = picture;
     expect_pictures(dir / "voll_Bilder", image.bytes, all);
 
-    const Bytes last = whole_file(dir / "voll_Bilder/Bild_767.nnuf");
+    const Bytes last = read_file(dir / "voll_Bilder/Bild_767.nnuf");
     EXPECT_TRUE(std::equal(last.end() - kImageTailSize, last.end(), image.bytes.end() - kImageTailSize));
     inputs.check();
 }

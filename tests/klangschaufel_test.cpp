@@ -65,16 +65,6 @@ std::string closing_line(int names, int written) {
     return line;
 }
 
-// A whole file in one read (the images are 16 MB; byte-wise reading is slow in sanitizer builds).
-Bytes read_whole(const std::string& name) {
-    std::ifstream in(name, std::ios::binary | std::ios::ate);
-    if (!in) throw std::runtime_error("cannot read " + name);
-    Bytes bytes(static_cast<size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
-
 // The inputs of a run, fingerprinted before it, so that any change shows afterwards.
 class Inputs {
 public:
@@ -85,7 +75,7 @@ public:
 
 private:
     static std::pair<size_t, size_t> fingerprint(const std::string& name) {
-        const Bytes bytes = read_whole(name);
+        const Bytes bytes = read_file(name);
         const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return {bytes.size(), std::hash<std::string_view>{}(view)};
     }
@@ -185,10 +175,10 @@ TEST(Klangschaufel, MixedBatchGivesEveryLineAndTheExactMusic) {
     EXPECT_EQ(dialogs_and_end(out), std::vector<std::string>{"END prompt"});
     EXPECT_EQ(out.exit_code, 0);
 
-    EXPECT_EQ(read_whole(dir / "standard 1234.frev"), music_of(standard, kMusicAreaEnd - 1234 * kFrameSize));
-    EXPECT_EQ(read_whole(dir / "sonder 3.frev_0A"), music_of(special, kMusicAreaEnd - 3 * kFrameSize));
-    EXPECT_EQ(read_whole(dir / "unvoll 40.frev"), music_of(incomplete, kMusicAreaEnd - 40 * kFrameSize));
-    EXPECT_EQ(read_whole(dir / "unvoll15 7.frev_15"), music_of(incomplete_special, kMusicAreaEnd - 7 * kFrameSize));
+    EXPECT_EQ(read_file(dir / "standard 1234.frev"), music_of(standard, kMusicAreaEnd - 1234 * kFrameSize));
+    EXPECT_EQ(read_file(dir / "sonder 3.frev_0A"), music_of(special, kMusicAreaEnd - 3 * kFrameSize));
+    EXPECT_EQ(read_file(dir / "unvoll 40.frev"), music_of(incomplete, kMusicAreaEnd - 40 * kFrameSize));
+    EXPECT_EQ(read_file(dir / "unvoll15 7.frev_15"), music_of(incomplete_special, kMusicAreaEnd - 7 * kFrameSize));
     // Nothing else was written: the inputs and the four music files.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 14);
     inputs.expect_unchanged();
@@ -205,7 +195,7 @@ TEST(Klangschaufel, PointerFiveGivesTheLargestMusicFile) {
 
     const RunOutput out = run_program("Klangschaufel", {dir / "gross.reu"});
     EXPECT_EQ(messages(out), (std::vector<std::string>{"gross: OK, Sonderformat C8", "", closing_line(1, 1)}));
-    const Bytes music = read_whole(dir / "gross 671088.frev_C8");
+    const Bytes music = read_file(dir / "gross 671088.frev_C8");
     EXPECT_EQ(music.size(), 16'777'200u);
     EXPECT_EQ(music, music_of(image, 5));
     inputs.expect_unchanged();
@@ -255,8 +245,8 @@ TEST(Klangschaufel, IncompleteImagesAreMeasuredByTheirFirstSilentFrame) {
                                  closing_line(4, 2),
                              }))
         << out.text;
-    EXPECT_EQ(read_whole(dir / "einer 1.frev"), music_of(one_frame, kIncompletePointer));
-    EXPECT_EQ(read_whole(dir / "tief 671087.frev"), music_of(lowest, 30));
+    EXPECT_EQ(read_file(dir / "einer 1.frev"), music_of(one_frame, kIncompletePointer));
+    EXPECT_EQ(read_file(dir / "tief 671087.frev"), music_of(lowest, 30));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 6);
     inputs.expect_unchanged();
 }
@@ -275,7 +265,7 @@ TEST(Klangschaufel, MissingFileWithYesIsSkippedAndTheRunGoesOn) {
     EXPECT_EQ(dialogs_and_end(out), joined({dialog(53, "File not found", 40, true),
                                             dialog(52, "Bad file name or number", 41, true), {"END prompt"}}));
     EXPECT_FALSE(file_exists(dir / "fehlt.reu"));
-    EXPECT_EQ(read_whole(dir / "gut 12.frev"), music_of(image, kMusicAreaEnd - 12 * kFrameSize));
+    EXPECT_EQ(read_file(dir / "gut 12.frev"), music_of(image, kMusicAreaEnd - 12 * kFrameSize));
     inputs.expect_unchanged();
 }
 
@@ -330,7 +320,7 @@ TEST(Klangschaufel, TheSameImageTwiceIsWrittenTwice) {
 
     const RunOutput out = run_program("Klangschaufel", {dir / "zwei.reu", dir / "zwei.reu"});
     EXPECT_EQ(messages(out), (std::vector<std::string>{"zwei: OK", "zwei: OK", "", closing_line(2, 2)}));
-    EXPECT_EQ(read_whole(dir / "zwei 5.frev"), music_of(image, kMusicAreaEnd - 5 * kFrameSize));
+    EXPECT_EQ(read_file(dir / "zwei 5.frev"), music_of(image, kMusicAreaEnd - 5 * kFrameSize));
     inputs.expect_unchanged();
 }
 
@@ -368,7 +358,7 @@ TEST(Klangschaufel, BlanksInFolderAndStemStayInTheMusicFileName) {
 
     const RunOutput out = run_program("Klangschaufel", {image_name});
     EXPECT_EQ(messages(out), (std::vector<std::string>{"my film: OK", "", closing_line(1, 1)}));
-    EXPECT_EQ(read_whole(dir / "Neue Musik/my film 1234.frev"), music_of(image, kMusicAreaEnd - 1234 * kFrameSize));
+    EXPECT_EQ(read_file(dir / "Neue Musik/my film 1234.frev"), music_of(image, kMusicAreaEnd - 1234 * kFrameSize));
     inputs.expect_unchanged();
 }
 
