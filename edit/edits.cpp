@@ -117,17 +117,18 @@ bool fade_out_frames(WorkingMusic& music, int64_t n) {
     return true;
 }
 
+// Both grow the bytes to exactly the new length (room_for_silence has reserved it already in
+// the edits), so that a long music does not take twice the memory it needs.
 void append_silence(WorkingMusic& music, int64_t count) {
+    music.bytes.reserve(music.bytes.size() + byte_count(count));
     music.bytes.resize(music.bytes.size() + byte_count(count), 0);
 }
 
 void prepend_silence(WorkingMusic& music, int64_t count) {
     const size_t added = byte_count(count);
-    const size_t old_size = music.bytes.size();
-    music.bytes.resize(old_size + added);
-    uint8_t* bytes = music.bytes.data();
-    std::memmove(bytes + added, bytes, old_size);
-    std::memset(bytes, 0, added);
+    music.bytes.reserve(music.bytes.size() + added);
+    // With the room reserved this moves the old bytes once and writes every new byte once.
+    music.bytes.insert(music.bytes.begin(), added, uint8_t{0});
 }
 
 // ---- the edits ----

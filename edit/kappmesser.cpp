@@ -60,8 +60,12 @@ std::string edited_stem(std::string_view stem, int suffix_digits, float frame_co
 }
 
 void kappmesser(Run& run) {
+    // 1: the music buffer, 16 MiB of zeros, which becomes the working music. Address room for
+    // as much again is reserved but not touched: silence added to a long music then grows the
+    // buffer in place, without a second copy of the music.
     WorkingMusic music;
-    music.bytes.assign(static_cast<size_t>(kImageSize), 0); run.step(1);  // 1: the music buffer
+    music.bytes.reserve(static_cast<size_t>(2 * kImageSize));
+    music.bytes.assign(static_cast<size_t>(kImageSize), 0); run.step(1);
 
     // 3 to 5: the banner.
     print_items(run, {"   Kappmesser - Tool zum Kuerzen von *.frev-Dateien des Klangschaufels"}); run.step(3);
