@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/edits.hpp"
 #include "edit/kappmesser.hpp"
 #include "tests/fixtures.hpp"
 
@@ -183,6 +184,29 @@ TEST(KappmesserLoad, RefusesLengthsOfNoWholeFrameAndASingleFrame) {
         EXPECT_EQ(out.lines.back(), "END prompt");
         EXPECT_EQ(read_file(file), bytes);
     }
+}
+
+TEST(KappmesserLoad, AFileLongerThanTheBufferLoadsWhole) {
+    TempDir dir;
+    const std::string file = dir / "lang.frev";
+    const int64_t frames = kImageSize / static_cast<int64_t>(kFrame) + 1;  // 671,089: 9 bytes past the buffer
+    const Bytes music = music_bytes(frames);
+    write_file(file, music);
+    const RunOutput out = edit(file, {keys("2"), answer("1"), keys("9")});
+    EXPECT_TRUE(out.contains_line("Die frev-Datei hat eine Laenge von 671089 Frames.")) << out.text;
+    EXPECT_TRUE(read_file(dir / "lang bearbeitet 671088.frev") == frames_of(music, 1, static_cast<size_t>(frames) - 1));
+    EXPECT_TRUE(read_file(file) == music);
+}
+
+TEST(KappmesserLoad, RefusesMoreFramesThanTheCountCanHold) {
+    // 2^24 + 1 frames: a sparse file, refused before anything is read.
+    TempDir dir;
+    const std::string file = dir / "riesig.frev";
+    write_file(file, {});
+    std::filesystem::resize_file(file, (16777216 + 1) * kFrame);
+    const RunOutput out = edit(file, {});
+    EXPECT_EQ(printed(out), screen_of({kBanner, {"Ungueltige Laenge der frev-Datei."}})) << out.text;
+    EXPECT_EQ(std::filesystem::file_size(file), (16777216 + 1) * kFrame);
 }
 
 TEST(KappmesserLoad, AMissingFileIsCreatedEmptyAndRefused) {
@@ -374,6 +398,17 @@ TEST(KappmesserEdits, FadesGiveTheWorkedExamples) {
             EXPECT_EQ(read_file(file), music);
         }
     }
+}
+
+TEST(KappmesserEdits, FadeStepRoundsThroughASinglePrecisionReal) {
+    // Below 2^21 frames the step is 1 + x (R - 1) / n in whole numbers.
+    for (const int64_t n : {1, 2, 3, 7, 10, 1000, 2097151})
+        for (const int r : {1, 2, 8, 15})
+            for (const int64_t x : {int64_t{0}, n / 3, n / 2, n - 1})
+                EXPECT_EQ(fade_step(x, n, r), 1 + x * (r - 1) / n) << x << " " << n << " " << r;
+    // Longer fades: 7.99999994 becomes the real 8, one step above the whole-number quotient.
+    EXPECT_EQ(fade_step(14680063, 16777215, 9), 8);
+    EXPECT_EQ(fade_step(16777214, 16777215, 15), 14);
 }
 
 TEST(KappmesserEdits, SilenceBeforeAndAfterTheMusic) {
