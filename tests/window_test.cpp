@@ -97,8 +97,8 @@ bool has_line(const std::string& text, const std::string& line) {
 }
 
 // The 25 screen rows of a headless run of the same program.
-std::vector<std::string> headless_rows(const std::string& program) {
-    const RunOutput out = run_program(program, {});
+std::vector<std::string> headless_rows_for(const std::string& program, const std::vector<std::string>& arguments) {
+    const RunOutput out = run_program(program, arguments);
     std::vector<std::string> rows;
     for (const std::string& line : out.lines) {
         if (line.rfind("DIALOG ", 0) == 0 || line.rfind("END ", 0) == 0) break;
@@ -107,6 +107,8 @@ std::vector<std::string> headless_rows(const std::string& program) {
     if (rows.size() > 25) rows.erase(rows.begin(), rows.end() - 25);
     return rows;
 }
+
+std::vector<std::string> headless_rows(const std::string& program) { return headless_rows_for(program, {}); }
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -317,6 +319,47 @@ TEST_F(WindowTest, MissingFileShowsTheDialogYesGoesOnNoEnds) {
         }
         EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
     }
+}
+
+// The editor through the real window: a menu key, typed digits and Enter reach its number
+// question, and the save writes what they asked for.
+TEST_F(WindowTest, TypedDigitsAndEnterReachTheEditorsNumberQuestion) {
+    const Bytes music = music_bytes(3, 5);
+    write_file(dir_ / "lied 3.frev", music);
+    start(std::string(DUVER_BIN_DIR) + "/Kappmesser", {dir_ / "lied 3.frev"});
+    const unsigned long window = wait_for_window("Untitled");
+    ASSERT_NE(window, 0u) << errors();
+    press(window, "1");  // cut frames from the start of the music
+    std::this_thread::sleep_for(300ms);
+    press(window, "2 Return");  // two of the three
+    std::this_thread::sleep_for(300ms);
+    press(window, "9");  // save
+    const std::string saved = dir_ / "lied bearbeitet 1.frev";
+    ASSERT_TRUE(eventually([&] { return file_exists(saved); })) << errors();
+    press(window, "space");
+    EXPECT_EQ(exit_code(program_), 0);
+    // The start of the music is the end of the file: the first frame is what stays.
+    EXPECT_EQ(read_file(saved), Bytes(music.begin(), music.begin() + 25));
+    EXPECT_EQ(read_file(dir_ / "lied 3.frev"), music);
+    EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
+}
+
+// A real program's failing open: the extractor's two dialogs for a missing image, then its line.
+TEST_F(WindowTest, TheExtractorsDialogsForAMissingImage) {
+    start(std::string(DUVER_BIN_DIR) + "/Klangschaufel", {dir_ / "fehlt.reu"});
+    const unsigned long window = wait_for_window("Untitled");
+    ASSERT_NE(window, 0u) << errors();
+    const unsigned long open_box = wait_for_window("Unhandled Error #53");
+    ASSERT_NE(open_box, 0u) << errors();
+    press(open_box, "Return");
+    const unsigned long length_box = wait_for_window("Unhandled Error #52");
+    ASSERT_NE(length_box, 0u) << errors();
+    press(length_box, "Return");
+    std::vector<std::string> rows = headless_rows_for("Klangschaufel", {"--answer", "yes", "--answer", "yes", "--", dir_ / "fehlt.reu"});
+    EXPECT_TRUE(eventually([&] { return screen_shows(window, rows); }));
+    press(window, "space");
+    EXPECT_EQ(exit_code(program_), 0);
+    EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
 }
 
 TEST_F(WindowTest, TheTextCursorShowsOnlyWhenAsked) {
