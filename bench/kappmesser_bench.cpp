@@ -65,17 +65,15 @@ BENCHMARK(FillFreshMemory)->Iterations(kIterations)->Unit(benchmark::kMillisecon
 template <typename Edit>
 void run_edit(benchmark::State& state, Edit edit) {
     const WorkingMusic original = loaded_music();
-    std::optional<WorkingMusic> music;
     for (auto _ : state) {
         state.PauseTiming();
-        music.reset();
-        music.emplace();
-        music->bytes.reserve(original.bytes.capacity());
-        music->bytes = original.bytes;
-        music->frames = original.frames;
+        WorkingMusic music;
+        music.bytes.reserve(original.bytes.capacity());
+        music.bytes = original.bytes;
+        music.frames = original.frames;
         state.ResumeTiming();
-        edit(*music);
-        benchmark::DoNotOptimize(music->bytes.data());
+        edit(music);
+        benchmark::DoNotOptimize(music.bytes.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBytes));
