@@ -7,13 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/error_numbers.hpp"
 #include "common/run.hpp"
 
 namespace duver {
 
-// Error numbers of the console operations.
-inline constexpr int kErrIllegalFunctionCall = 5;
-inline constexpr int kErrSubscriptOutOfRange = 9;
 
 // One item of a printed line: a text, or a number printed as its NumberText and one blank.
 struct PrintItem {

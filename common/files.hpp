@@ -8,20 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/error_numbers.hpp"
 #include "common/run.hpp"
 
 namespace duver {
-
-// Error numbers of the file layer; their messages are in the run's error table.
-inline constexpr int kErrBadFileNumber = 52;   // "Bad file name or number": not open, or below 1
-inline constexpr int kErrFileNotFound = 53;    // "File not found"
-inline constexpr int kErrBadFileMode = 54;     // "Bad file mode"
-inline constexpr int kErrFileAlreadyOpen = 55; // "File already open"
-inline constexpr int kErrBadRecordNumber = 63; // "Bad record number": a position below 1
-inline constexpr int kErrDeviceUnavailable = 68;
-inline constexpr int kErrPermissionDenied = 70;
-inline constexpr int kErrPathFileAccess = 75;  // "Path/File access error"
-inline constexpr int kErrPathNotFound = 76;
 
 // Byte access: read and write when allowed, else read only, else write only; a missing file is
 // created empty, an existing one keeps its bytes.

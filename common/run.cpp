@@ -1,5 +1,6 @@
 #include "common/run.hpp"
 
+#include "common/error_numbers.hpp"
 #include "common/files.hpp"
 
 namespace duver {
@@ -14,10 +15,17 @@ struct ErrorEntry {
 };
 // The one error table: the dialog and the tests both read it.
 constexpr ErrorEntry kErrorTable[] = {
-    {5, "Illegal function call"},  {9, "Subscript out of range"},  {52, "Bad file name or number"},
-    {53, "File not found"},        {54, "Bad file mode"},          {55, "File already open"},
-    {63, "Bad record number"},     {68, "Device unavailable"},     {70, "Permission denied"},
-    {75, "Path/File access error"}, {76, "Path not found"},
+    {kErrIllegalFunctionCall, "Illegal function call"},
+    {kErrSubscriptOutOfRange, "Subscript out of range"},
+    {kErrBadFileNumber, "Bad file name or number"},
+    {kErrFileNotFound, "File not found"},
+    {kErrBadFileMode, "Bad file mode"},
+    {kErrFileAlreadyOpen, "File already open"},
+    {kErrBadRecordNumber, "Bad record number"},
+    {kErrDeviceUnavailable, "Device unavailable"},
+    {kErrPermissionDenied, "Permission denied"},
+    {kErrPathFileAccess, "Path/File access error"},
+    {kErrPathNotFound, "Path not found"},
 };
 
 uint16_t pack(KeyPress key) { return static_cast<uint16_t>(key.character | (key.scan << 8)); }

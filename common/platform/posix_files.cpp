@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/error_numbers.hpp"
 #include "common/platform/platform.hpp"
 
 namespace duver::platform {
@@ -17,13 +18,6 @@ namespace duver::platform {
 const char kFolderSeparator = '/';
 
 namespace {
-
-// The error numbers that the system's refusals turn into.
-constexpr int kDeviceUnavailable = 68;  // an invalid drive, a drive not ready
-constexpr int kPermissionDenied = 70;   // access denied, write-protected medium, locked, in use
-constexpr int kFileNotFound = 53;       // a missing file and every other cause at open
-constexpr int kPathFileAccess = 75;     // every other cause of a failed transfer or folder
-constexpr int kPathNotFound = 76;       // a folder in the name is missing
 
 // New files and folders get every permission that the user's umask leaves.
 constexpr mode_t kNewFileMode = 0666;
@@ -59,21 +53,21 @@ std::string parent_of(const std::string& name) {
 // A missing name is "path not found" when the folder that should hold it is missing (or is no
 // folder), and "file not found" when only the file itself is.
 int missing_name_error(const std::string& name) {
-    return folder_exists(parent_of(name)) ? kFileNotFound : kPathNotFound;
+    return folder_exists(parent_of(name)) ? kErrFileNotFound : kErrPathNotFound;
 }
 
 int open_error(int system_error, const std::string& name) {
     switch (system_error) {
     case ENOENT: return missing_name_error(name);
-    case ENOTDIR: return kPathNotFound;
+    case ENOTDIR: return kErrPathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case ETXTBSY: return kPermissionDenied;
+    case ETXTBSY: return kErrPermissionDenied;
     case ENXIO:
-    case ENODEV: return kDeviceUnavailable;
-    default: return kFileNotFound;
+    case ENODEV: return kErrDeviceUnavailable;
+    default: return kErrFileNotFound;
     }
 }
 
@@ -82,8 +76,8 @@ int transfer_error(int system_error) {
     switch (system_error) {
     case EACCES:
     case EPERM:
-    case EROFS: return kPermissionDenied;
-    default: return kPathFileAccess;
+    case EROFS: return kErrPermissionDenied;
+    default: return kErrPathFileAccess;
     }
 }
 
@@ -104,11 +98,11 @@ OpenResult open_file(const std::string& name, Access access, Disposition disposi
     struct stat info;
     if (::fstat(fd, &info) != 0) {
         ::close(fd);
-        return OpenResult{-1, kFileNotFound};
+        return OpenResult{-1, kErrFileNotFound};
     }
     if (S_ISDIR(info.st_mode)) {
         ::close(fd);
-        return OpenResult{-1, kPermissionDenied};
+        return OpenResult{-1, kErrPermissionDenied};
     }
     const int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
@@ -165,7 +159,7 @@ bool folder_exists(const std::string& name) {
 
 int make_folder(const std::string& name) {
     if (::mkdir(name.c_str(), kNewFolderMode) == 0) return 0;
-    return errno == EEXIST ? kPathFileAccess : kPathNotFound;
+    return errno == EEXIST ? kErrPathFileAccess : kErrPathNotFound;
 }
 
 std::string program_folder() {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "common/error_numbers.hpp"
 #include "common/platform/platform.hpp"
 
 namespace duver::platform {
@@ -14,13 +15,6 @@ namespace duver::platform {
 const char kFolderSeparator = '\\';
 
 namespace {
-
-// The error numbers that the system's refusals turn into.
-constexpr int kDeviceUnavailable = 68;  // an invalid drive, a drive not ready
-constexpr int kPermissionDenied = 70;   // access denied, write-protected medium, locked, in use
-constexpr int kFileNotFound = 53;       // a missing file and every other cause at open
-constexpr int kPathFileAccess = 75;     // every other cause of a failed transfer or folder
-constexpr int kPathNotFound = 76;       // a folder in the name is missing
 
 // Every open lets other programs read and write the same file at the same time.
 constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
@@ -56,15 +50,15 @@ DWORD creation_disposition(Disposition disposition) {
 
 int open_error(DWORD system_error) {
     switch (system_error) {
-    case ERROR_PATH_NOT_FOUND: return kPathNotFound;
-    case ERROR_FILE_NOT_FOUND: return kFileNotFound;
+    case ERROR_PATH_NOT_FOUND: return kErrPathNotFound;
+    case ERROR_FILE_NOT_FOUND: return kErrFileNotFound;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return kPermissionDenied;
+    case ERROR_LOCK_VIOLATION: return kErrPermissionDenied;
     case ERROR_INVALID_DRIVE:
-    case ERROR_NOT_READY: return kDeviceUnavailable;
-    default: return kFileNotFound;
+    case ERROR_NOT_READY: return kErrDeviceUnavailable;
+    default: return kErrFileNotFound;
     }
 }
 
@@ -73,8 +67,8 @@ int transfer_error(DWORD system_error) {
     switch (system_error) {
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return kPermissionDenied;
-    default: return kPathFileAccess;
+    case ERROR_LOCK_VIOLATION: return kErrPermissionDenied;
+    default: return kErrPathFileAccess;
     }
 }
 
@@ -168,8 +162,8 @@ bool folder_exists(const std::string& name) {
 int make_folder(const std::string& name) {
     if (::CreateDirectoryA(system_name(name).c_str(), nullptr)) return 0;
     const DWORD system_error = ::GetLastError();
-    return system_error == ERROR_ALREADY_EXISTS || system_error == ERROR_FILE_EXISTS ? kPathFileAccess
-                                                                                      : kPathNotFound;
+    return system_error == ERROR_ALREADY_EXISTS || system_error == ERROR_FILE_EXISTS ? kErrPathFileAccess
+                                                                                      : kErrPathNotFound;
 }
 
 std::string program_folder() {
