@@ -71,4 +71,10 @@ namespace duver {
 // The credit text of every banner: 22 characters.
 inline constexpr std::string_view kCreditText = "Duver-Werkzeuge (2026)";
 static_assert(kCreditText.size() == 22);
+
+// The banner's credit line: "-+", dashes, the credit text between two blanks, dashes, "+-".
+inline std::string credit_line(int dashes_before, int dashes_after) {
+    return "-+" + std::string(static_cast<size_t>(dashes_before), '-') + " " + std::string(kCreditText) + " " +
+           std::string(static_cast<size_t>(dashes_after), '-') + "+-";
+}
 }  // namespace duver

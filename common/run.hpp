@@ -127,6 +127,9 @@ struct Run {
         return met;
     }
     bool failed() const { return pending_error != 0; }
+    // Drops the failure of the running statement without a dialog, for a program that has
+    // already shown the dialog for the same cause and reports the rest in its own words.
+    void dismiss_error() { pending_error = 0; }
     // Stores the error of a failing operation; the first failure of a statement wins.
     void fail(int error_number) {
         if (pending_error == 0) pending_error = error_number;

@@ -69,7 +69,7 @@ void kappmesser(Run& run) {
 
     // 3 to 5: the banner.
     print_items(run, {"   Kappmesser - Tool zum Kuerzen von *.frev-Dateien des Klangschaufels"}); run.step(3);
-    print_items(run, {"-+" + std::string(24, '-') + " " + std::string(kCreditText) + " " + std::string(27, '-') + "+-"}); run.step(4);
+    print_items(run, {credit_line(24, 27)}); run.step(4);
     print_line(run); run.step(5);
 
     // 7, 8: nothing dropped.

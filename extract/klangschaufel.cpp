@@ -56,7 +56,7 @@ void klangschaufel(Run& run) {
 
     // 6 to 10: the banner and the note.
     print_items(run, {"  Klangschaufel - Tool zum Entpacken von Musik aus einer C64-Duver-Datei"}); run.step(6);
-    print_items(run, {"-+" + std::string(24, '-') + " " + std::string(kCreditText) + " " + std::string(27, '-') + "+-"}); run.step(7);
+    print_items(run, {credit_line(24, 27)}); run.step(7);
     print_line(run); run.step(8);
     print_items(run, {"Hinweis: das Entpacken der Musik funktioniert nicht mit allen Duver-Dateien."}); run.step(9);
     print_line(run); run.step(10);

@@ -48,7 +48,7 @@ void print_drop_hint(Run& run) {
 // each of them would bury the user. Gives whether the statement's operation succeeded.
 bool picture_step(Run& run, int number, bool& dialog_shown) {
     const bool succeeded = !run.failed();
-    if (!succeeded && dialog_shown) run.pending_error = 0;
+    if (!succeeded && dialog_shown) run.dismiss_error();
     if (!succeeded) dialog_shown = true;
     run.step(number);
     return succeeded;

@@ -83,7 +83,7 @@ int32_t music_room_bytes(int bank, int slot) {
 void klangtauscher(Run& run) {
     // 8 to 10: the banner.
     print_items(run, {"    Klangtauscher - Tool zum Wechseln der Musik einer C64-Duver-Datei"}); run.step(8);
-    print_items(run, {"-+" + std::string(24, '-') + " " + std::string(kCreditText) + " " + std::string(27, '-') + "+-"}); run.step(9);
+    print_items(run, {credit_line(24, 27)}); run.step(9);
     print_line(run); run.step(10);
 
     // 12, 13: nothing dropped.

@@ -100,7 +100,7 @@ void zeilgraf(Run& run) {
 
     // 3 to 5: the banner.
     print_items(run, {"   Zeilgraf - Tool zur Darstellung von frev-Dateien in Textdateien"}); run.step(3);
-    print_items(run, {"-+" + std::string(21, '-') + " " + std::string(kCreditText) + " " + std::string(23, '-') + "+-"}); run.step(4);
+    print_items(run, {credit_line(21, 23)}); run.step(4);
     print_line(run); run.step(5);
 
     // 7, 8: nothing dropped.

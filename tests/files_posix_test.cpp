@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tests/files_test.hpp"
+#include "tests/locked_folder_cases.hpp"
 
 namespace duver {
 namespace {
@@ -206,25 +207,8 @@ TEST_P(LockedFolderTest, OpenExistingReads) {
     EXPECT_EQ(file_length(run, 1), 3);
 }
 
-struct LockedCase {
-    const char* label;
-    void (*act)(Run&, const std::string& name);
-    const char* name;  // inside "locked"
-    int error;
-};
-
-const LockedCase kLockedCases[] = {
-    {"CreateBytesOfAFile", [](Run& run, const std::string& n) { create_bytes(run, n, 1); }, "data.bin", kErrPermissionDenied},
-    {"TextOutputOfAFile", [](Run& run, const std::string& n) { open_text_output(run, n, 1); }, "data.bin", kErrPermissionDenied},
-    // Reading alone cannot create the file, which is the last try but one; writing alone is
-    // refused again, and its refusal is the error.
-    {"OpenBytesOfANewFile", [](Run& run, const std::string& n) { open_bytes(run, n, 1); }, "new.bin", kErrPermissionDenied},
-    {"CreateBytesOfANewFile", [](Run& run, const std::string& n) { create_bytes(run, n, 1); }, "new.bin", kErrPermissionDenied},
-    {"MakeFolder", [](Run& run, const std::string& n) { make_folder(run, n); }, "made", kErrPathNotFound},
-};
-
 TEST_P(LockedFolderTest, RefusalsGiveTheirNumbers) {
-    for (const LockedCase& c : kLockedCases) {
+    for (const test::LockedCase& c : test::kLockedCases) {
         SCOPED_TRACE(c.label);
         run.pending_error = 0;
         c.act(run, path("locked/") + c.name);

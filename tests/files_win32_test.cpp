@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/files_test.hpp"
+#include "tests/locked_folder_cases.hpp"
 
 namespace duver {
 namespace {
@@ -125,23 +126,8 @@ TEST_F(LockedFolderTest, OpenBytesOpensForReadingOnly) {
     EXPECT_EQ(read_file(locked("data.bin")), bytes_of("ABC"));
 }
 
-struct LockedCase {
-    const char* label;
-    void (*act)(Run&, const std::string& name);
-    const char* name;  // inside "locked"
-    int error;
-};
-
-const LockedCase kLockedCases[] = {
-    {"CreateBytesOfAFile", [](Run& run, const std::string& n) { create_bytes(run, n, 1); }, "data.bin", kErrPermissionDenied},
-    {"TextOutputOfAFile", [](Run& run, const std::string& n) { open_text_output(run, n, 1); }, "data.bin", kErrPermissionDenied},
-    {"OpenBytesOfANewFile", [](Run& run, const std::string& n) { open_bytes(run, n, 1); }, "new.bin", kErrPermissionDenied},
-    {"CreateBytesOfANewFile", [](Run& run, const std::string& n) { create_bytes(run, n, 1); }, "new.bin", kErrPermissionDenied},
-    {"MakeFolder", [](Run& run, const std::string& n) { make_folder(run, n); }, "made", kErrPathNotFound},
-};
-
 TEST_F(LockedFolderTest, RefusalsGiveTheirNumbers) {
-    for (const LockedCase& c : kLockedCases) {
+    for (const test::LockedCase& c : test::kLockedCases) {
         SCOPED_TRACE(c.label);
         run.pending_error = 0;
         c.act(run, locked(c.name));
