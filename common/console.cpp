@@ -4,19 +4,22 @@
 #include <cstdio>
 
 #include "common/files.hpp"
+#include "common/platform/glyphs.hpp"
+#include "common/utf8.hpp"
 
 namespace duver {
 
 namespace {
 
-constexpr uint8_t kBlank = ' ';
+constexpr ScreenCharacter kBlank = ' ';
+constexpr ScreenCharacter kNoGlyph = '?';  // shown for a character the window font lacks
 constexpr char kBell = 7;
 constexpr int kBellMilliseconds = 250;
 constexpr int kEndPromptPollMilliseconds = 100;
 constexpr std::string_view kEndPrompt = "Press any key to continue";
 constexpr int kSignificantDigits = 7;
 
-void set_cell(TextConsole& console, int row, int column, uint8_t value) {
+void set_cell(TextConsole& console, int row, int column, ScreenCharacter value) {
     console.cells[(row - 1) * kColumns + column - 1].store(value, std::memory_order_relaxed);
 }
 
@@ -30,34 +33,41 @@ void scroll_area(TextConsole& console) {
     for (int column = 1; column <= kColumns; ++column) set_cell(console, console.area_bottom, column, kBlank);
 }
 
-void put_character(TextConsole& console, uint8_t character) {
+// A character as the screen holds it: itself where the window font has a glyph for it, else "?".
+ScreenCharacter screen_character(char32_t code) {
+    return code != kMalformedByte && platform::glyph_of(code) != nullptr ? code : kNoGlyph;
+}
+
+void put_character(TextConsole& console, char32_t code) {
     const int row = console.cursor_row.load(std::memory_order_relaxed);
     const int column = console.cursor_column.load(std::memory_order_relaxed);
-    set_cell(console, row, column, character);
+    set_cell(console, row, column, screen_character(code));
     console.cursor_column.store(column + 1, std::memory_order_relaxed);
 }
 
 // Places one item by the printing rules: fitting, the full-line state, wrapping, line ends.
+// Widths are counted in characters, one screen cell each.
 void print_item(Run& run, std::string_view item) {
     TextConsole& console = run.console;
     if (item.empty()) return;
     const int column = console.cursor_column.load(std::memory_order_relaxed);
-    if (column != 1 && !console.full_line && column + static_cast<int>(item.size()) - 1 > kColumns)
+    if (column != 1 && !console.full_line && column + static_cast<int>(character_count(item)) - 1 > kColumns)
         end_line(run);
     if (console.full_line) end_line(run);
-    for (size_t i = 0; i < item.size(); ++i) {
-        const char c = item[i];
-        if (c == '\r' || c == '\n') {
+    for (size_t i = 0; i < item.size();) {
+        const Utf8Character c = utf8_character_at(item, i);
+        i += c.length;
+        if (c.code == '\r' || c.code == '\n') {
             end_line(run);
             continue;
         }
-        if (c == kBell) {
+        if (c.code == kBell) {
             hold(run, kBellMilliseconds);
             continue;
         }
-        put_character(console, static_cast<uint8_t>(c));
+        put_character(console, c.code);
         if (console.cursor_column.load(std::memory_order_relaxed) > kColumns) {
-            if (i + 1 < item.size()) {
+            if (i < item.size()) {
                 end_line(run);
             } else {
                 console.cursor_column.store(kColumns, std::memory_order_relaxed);
@@ -94,8 +104,8 @@ TextConsole::TextConsole() {
 }
 
 std::string TextConsole::row_text(int row) const {
-    std::string text(kColumns, ' ');
-    for (int column = 1; column <= kColumns; ++column) text[column - 1] = static_cast<char>(cell(row, column));
+    std::string text;
+    for (int column = 1; column <= kColumns; ++column) text += utf8_of(cell(row, column));
     return text;
 }
 
@@ -114,9 +124,11 @@ void end_line(Run& run) {
 }
 
 void put_text(Run& run, std::string_view text) {
-    for (char c : text) {
+    for (size_t i = 0; i < text.size();) {
+        const Utf8Character c = utf8_character_at(text, i);
+        i += c.length;
         if (run.console.cursor_column.load(std::memory_order_relaxed) > kColumns) end_line(run);
-        put_character(run.console, static_cast<uint8_t>(c));
+        put_character(run.console, c.code);
     }
     if (run.console.cursor_column.load(std::memory_order_relaxed) > kColumns) {
         run.console.cursor_column.store(kColumns, std::memory_order_relaxed);
@@ -210,19 +222,22 @@ std::string mid_text(std::string_view text, int position, int count) {
         count -= 1 - position;
         position = 1;
     }
-    if (count < 1 || position > static_cast<int>(text.size())) return {};
-    return std::string(text.substr(position - 1, count));
+    if (count < 1) return {};
+    const size_t start = byte_offset_of_character(text, static_cast<size_t>(position - 1));
+    const std::string_view rest = text.substr(start);
+    return std::string(rest.substr(0, byte_offset_of_character(rest, static_cast<size_t>(count))));
 }
 
 std::string left_text(std::string_view text, int count) {
     if (count < 0) count = 0;
-    return std::string(text.substr(0, count));
+    return std::string(text.substr(0, byte_offset_of_character(text, static_cast<size_t>(count))));
 }
 
 std::string right_text(std::string_view text, int count) {
     if (count < 0) count = 0;
-    if (count > static_cast<int>(text.size())) count = static_cast<int>(text.size());
-    return std::string(text.substr(text.size() - count));
+    const size_t length = character_count(text);
+    if (static_cast<size_t>(count) > length) count = static_cast<int>(length);
+    return std::string(text.substr(byte_offset_of_character(text, length - static_cast<size_t>(count))));
 }
 
 int char_code(Run& run, std::string_view text) {

@@ -54,7 +54,7 @@ std::string poll_key(Run& run, KeyWait wait = KeyWait::Poll);
 // Holds the routine; character 7 in a print holds it 250 ms.
 void hold(Run& run, int milliseconds);
 
-// Text operations (positions count from 1).
+// Text operations (positions and counts in characters of the UTF-8 text, from 1).
 std::string mid_text(std::string_view text, int position, int count);
 std::string left_text(std::string_view text, int count);
 std::string right_text(std::string_view text, int count);

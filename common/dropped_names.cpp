@@ -11,6 +11,22 @@ std::string command_line_text(const std::vector<std::string>& arguments) {
     return text;
 }
 
+namespace {
+
+// The three parts of a cut name: the folder up to its last separator, the file's own name
+// parted at its first ".".
+DroppedName parts_of(std::string_view name, char separator) {
+    const size_t last_separator = name.rfind(separator);
+    const size_t own_name_start = last_separator == std::string_view::npos ? 0 : last_separator + 1;
+    const std::string_view own_name = name.substr(own_name_start);
+    const size_t dot = own_name.find('.');
+    const size_t stem_length = dot == std::string_view::npos ? own_name.size() : dot;
+    return DroppedName{std::string(name.substr(0, own_name_start)), std::string(own_name.substr(0, stem_length)),
+                       std::string(own_name.substr(stem_length))};
+}
+
+}  // namespace
+
 SplitResult split_dropped_name(std::string_view remaining, char separator) {
     SplitResult result;
     const int length = static_cast<int>(remaining.size());
@@ -28,18 +44,12 @@ SplitResult split_dropped_name(std::string_view remaining, char separator) {
         ++b;
     } while (at(b) != ' ' && b != length);
 
-    // The last separator before the dot.
-    int a = x;
-    do {
-        --a;
-    } while (a >= 1 && at(a) != separator);
-    if (a < 1) return result;
+    // A separator before the dot: without one the text holds no name.
+    if (remaining.substr(0, dot_index).find(separator) == std::string_view::npos) return result;
 
     result.found = true;
     result.blank_flag = at(b) == ' ' ? 1 : 0;
-    result.name.folder = std::string(remaining.substr(0, static_cast<size_t>(a)));
-    result.name.stem = std::string(remaining.substr(static_cast<size_t>(a), static_cast<size_t>(x - a - 1)));
-    result.name.extension = std::string(remaining.substr(static_cast<size_t>(x - 1), static_cast<size_t>(b - x + 1 - result.blank_flag)));
+    result.name = parts_of(remaining.substr(0, static_cast<size_t>(b - result.blank_flag)), separator);
     result.end = b;
     return result;
 }

@@ -10,8 +10,10 @@ namespace duver {
 // All arguments after the program name joined by one blank each; empty when nothing was dropped.
 std::string command_line_text(const std::vector<std::string>& arguments);
 
-// One name cut from the front of the remaining text: folder (up to and including the last
-// separator before the first "."), stem, and extension (from the first "." up to the name's end).
+// One name cut from the front of the remaining text, in three parts that describe the file
+// itself: folder (up to and including the name's last separator), stem (from there up to the
+// first "." after it) and extension (from that "." to the end of the name; empty when the file's
+// own name holds no "."). A dot in a folder name thus stays in the folder.
 struct DroppedName {
     std::string folder;
     std::string stem;
@@ -27,7 +29,8 @@ struct SplitResult {
 };
 
 // Cuts the next name: the first "."; the name ends at the first blank after it or at the last
-// character; the folder ends at the last separator before that dot. A text without a ".", without
+// character, so a blank behind a dotted folder ends the name there. The cut name is then parted
+// at its last separator and the first "." of the file's own name. A text without a ".", without
 // a separator before its first ".", or whose first "." is its last character holds no complete
 // name: the cut would never end there, so it gives found = false and the caller stops cutting.
 SplitResult split_dropped_name(std::string_view remaining, char separator);

@@ -69,7 +69,7 @@ NumberLine read_decimal_form(std::string_view body) {
 
 // The screen as it was when the line began, so that the line can be printed anew.
 struct NotedScreen {
-    std::vector<uint8_t> cells;
+    std::vector<ScreenCharacter> cells;
     int row = 1;
     int column = 1;
     bool full_line = false;

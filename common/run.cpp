@@ -98,8 +98,8 @@ void run_routine(Run& run, Routine routine) {
 
 namespace duver {
 
-std::string start_of_run(int argc, char** argv) {
-    const std::string text = command_line_text(platform::absolute_arguments(argc, argv));
+std::string start_of_run(const std::vector<std::string>& arguments) {
+    const std::string text = command_line_text(platform::absolute_arguments(arguments));
     platform::change_folder(platform::program_folder());
     return text;
 }

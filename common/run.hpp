@@ -27,8 +27,11 @@ inline constexpr int kColumns = 80;
 inline constexpr int kRows = 25;
 inline constexpr int kPrintAreaBottom = 24;  // rows 1 to 24 scroll; row 25 is the prompt row
 
+// A cell holds one character of the screen's character set (the window font's), as a code point.
+using ScreenCharacter = char32_t;
+
 struct TextConsole {
-    std::array<std::atomic<uint8_t>, kRows * kColumns> cells;  // row-major, row 1 first
+    std::array<std::atomic<ScreenCharacter>, kRows * kColumns> cells;  // row-major, row 1 first
     std::atomic<int> cursor_row{1};                             // 1 to 25
     std::atomic<int> cursor_column{1};                          // 1 to 80
     std::atomic<bool> cursor_visible{false};                    // only while a number is read
@@ -38,8 +41,10 @@ struct TextConsole {
     std::vector<std::string>* scrolled_out = nullptr;  // when set, rows that leave the print area
 
     TextConsole();
-    uint8_t cell(int row, int column) const { return cells[(row - 1) * kColumns + column - 1].load(std::memory_order_relaxed); }
-    std::string row_text(int row) const;  // the 80 characters of a row
+    ScreenCharacter cell(int row, int column) const {
+        return cells[(row - 1) * kColumns + column - 1].load(std::memory_order_relaxed);
+    }
+    std::string row_text(int row) const;  // the 80 characters of a row, in UTF-8
 };
 
 // Keys that wait for the routine: a ring of 16 entries of which one always stays free.
@@ -166,7 +171,8 @@ std::string error_text(int step_number, int error_number);
 }  // namespace duver
 
 namespace duver {
-// The start of a run on this system: the arguments made absolute against the folder the program
-// was started from, then the move to the program's own folder. Gives the CommandLineText.
-std::string start_of_run(int argc, char** argv);
+// The start of a run on this system: the arguments (after the program's own name) made absolute
+// against the folder the program was started from, then the move to the program's own folder.
+// Gives the CommandLineText.
+std::string start_of_run(const std::vector<std::string>& arguments);
 }  // namespace duver

@@ -9,6 +9,7 @@
 #include "common/files.hpp"
 #include "common/image_layout.hpp"
 #include "common/music_file.hpp"
+#include "common/utf8.hpp"
 #include "edit/edits.hpp"
 
 namespace duver {
@@ -51,10 +52,11 @@ int find_frame_count_suffix(std::string_view stem, float frame_count) {
 }
 
 std::string edited_stem(std::string_view stem, int suffix_digits, float frame_count) {
-    // The old digits go together with the one character in front of them, whatever it is.
+    // The old digits go together with the one character in front of them, whatever it is (a
+    // whole character, so that no part of a letter is left in the name).
     const std::string kept = suffix_digits == 0
         ? std::string(stem)
-        : left_text(stem, static_cast<int>(stem.size()) - suffix_digits - 1);
+        : left_text(stem, static_cast<int>(character_count(stem)) - suffix_digits - 1);
     // The count is written in whole digits, so that every saved name reads back as a music file.
     return kept + " bearbeitet" + number_text(static_cast<int32_t>(frame_count));
 }

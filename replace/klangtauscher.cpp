@@ -19,6 +19,7 @@
 #include "common/files.hpp"
 #include "common/image_layout.hpp"
 #include "common/music_file.hpp"
+#include "common/utf8.hpp"
 
 namespace duver {
 
@@ -46,9 +47,10 @@ struct MusicEntry {
     float frame_count = 0.0f;
 };
 
-// The stem as a music line shows it: 40 characters, padded with blanks or shortened.
+// The stem as a music line shows it: 40 characters, padded with blanks or shortened. Counted in
+// characters, so that the column lines up whatever the stem's letters.
 std::string shown_stem(const std::string& stem) {
-    if (static_cast<int>(stem.size()) <= kShownStemWidth)
+    if (static_cast<int>(character_count(stem)) <= kShownStemWidth)
         return left_text(stem + std::string(kShownStemWidth - 1, ' '), kShownStemWidth);
     return left_text(stem, kShortenedStemLength) + "[...]";
 }

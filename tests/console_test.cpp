@@ -69,6 +69,15 @@ TEST(TextOperations, EdgesThatTheStepsRelyOn) {
     EXPECT_EQ(round_even(2.5f), 2);
     EXPECT_EQ(round_even(3.5f), 4);
     EXPECT_EQ(remainder_of(-7.0f, 25.0f), -7);
+    // Positions and counts are characters of the UTF-8 text: no letter is ever cut in two.
+    const std::string umlauts = "\u00E4\u00F6\u00FC\u00DF";  // four characters, eight bytes
+    EXPECT_EQ(left_text(umlauts, 2), "\u00E4\u00F6");
+    EXPECT_EQ(right_text(umlauts, 1), "\u00DF");
+    EXPECT_EQ(right_text(umlauts, 9), umlauts);
+    EXPECT_EQ(mid_text(umlauts, 2, 2), "\u00F6\u00FC");
+    EXPECT_EQ(mid_text(umlauts, 0, 2), "\u00E4");
+    EXPECT_EQ(mid_text(umlauts, 5, 1), "");
+    EXPECT_EQ(left_text("a\xFF\xC3" "b", 3), "a\xFF\xC3");  // a malformed byte is one character
     RecordingFrontend frontend;
     duver::Run run(frontend);
     EXPECT_EQ(char_code(run, "A"), 65);
@@ -156,6 +165,31 @@ TEST_F(Printing, ScrollingKeepsRowTwentyFiveBlank) {
     ASSERT_EQ(scrolled.size(), 7u);
     EXPECT_EQ(scrolled.front().substr(0, 6), "line 1");
     EXPECT_EQ(cursor_row(), 24);
+}
+
+// One cell per character: umlauts take one column each, so lines fit and wrap as the user counts.
+TEST_F(Printing, UmlautsTakeOneCellEachWhenFittingAndWrapping) {
+    const std::string line = std::string(76, 'a') + "\u00E4\u00F6\u00FC\u00DF";  // 80 characters, 84 bytes
+    print_items(run, {line});
+    EXPECT_EQ(row(1), line);
+    EXPECT_EQ(cursor_row(), 2);
+    print_items(run, {std::string(75, 'b'), "Gr\u00FC\u00DFe"}, true);  // exactly 80: no new line first
+    EXPECT_EQ(row(2), std::string(75, 'b') + "Gr\u00FC\u00DFe");
+    EXPECT_TRUE(run.console.full_line);
+    print_items(run, {std::string(79, 'c') + "\u00C4\u00D6\u00DC"});  // wraps after the first umlaut
+    EXPECT_EQ(row(3), std::string(79, 'c') + "\u00C4");
+    EXPECT_EQ(row(4), "\u00D6\u00DC");
+    EXPECT_EQ(run.console.cell(4, 1), U'\u00D6');
+}
+
+// A character the window font lacks is shown as "?", one cell for it; so is each byte that
+// begins no UTF-8 character, as a name on Linux may hold.
+TEST_F(Printing, WhatTheFontLacksAndMalformedBytesShowAsQuestionMarks) {
+    print_items(run, {"\u0141\u00F3d\u017A \u3042\U0001F600 x\xFF\xC3y"});
+    EXPECT_EQ(row(1), "?\u00F3d? ?? x??y");
+    EXPECT_EQ(cursor_row(), 2);
+    print_items(run, {std::string(78, 'd'), "\u0141\u00F3"}, true);
+    EXPECT_EQ(row(2), std::string(78, 'd') + "?\u00F3");
 }
 
 TEST_F(Printing, AFailedStatementPrintsNothing) {

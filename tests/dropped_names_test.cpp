@@ -19,7 +19,13 @@ TEST(SplitDroppedName, CutsFolderStemAndExtension) {
     const SplitCase cases[] = {
         {"C:\\Musik\\film.reu D:\\Neue Musik\\lied 1234.frev_C8", "C:\\Musik\\", "film", ".reu", 1, 18},
         {"D:\\Neue Musik\\lied 1234.frev_C8", "D:\\Neue Musik\\", "lied 1234", ".frev_C8", 0, 31},
-        {"C:\\Musik.alt\\film.reu", "C:\\", "Musik", ".alt\\film.reu", 0, 21},
+        // A dot in a folder stays in the folder: the parts describe the file itself.
+        {"C:\\Musik.alt\\film.reu", "C:\\Musik.alt\\", "film", ".reu", 0, 21},
+        {"C:\\Users\\ich\\.config\\lied_12.frev_C8", "C:\\Users\\ich\\.config\\", "lied_12", ".frev_C8", 0, 36},
+        {"C:\\a.b\\c.d\\e.tar.gz C:\\x\\y.z", "C:\\a.b\\c.d\\", "e", ".tar.gz", 1, 20},
+        {"C:\\Musik.alt\\liesmich", "C:\\Musik.alt\\", "liesmich", "", 0, 21},   // no "." in the file's name
+        {"C:\\Musik.alt\\mein film.reu", "C:\\Musik.alt\\", "mein", "", 1, 18},  // still cut at the blank
+        {"C:\\a\\.versteckt.frev", "C:\\a\\", "", ".versteckt.frev", 0, 20},
         {"C:\\a\\b.tar.gz", "C:\\a\\", "b", ".tar.gz", 0, 13},
         {"C:\\dir\\liesmich C:\\x\\a.frev", "C:\\dir\\liesmich C:\\x\\", "a", ".frev", 0, 27},
         {"C:\\a\\b.c ", "C:\\a\\", "b", ".c", 1, 9},
@@ -35,6 +41,8 @@ TEST(SplitDroppedName, CutsFolderStemAndExtension) {
         EXPECT_EQ(r.name.extension, c.extension) << c.remaining;
         EXPECT_EQ(r.blank_flag, c.blank_flag) << c.remaining;
         EXPECT_EQ(r.end, c.end) << c.remaining;
+        // The three parts always make up the name as cut, which is the file that is opened.
+        EXPECT_EQ(r.name.full(), std::string(c.remaining).substr(0, static_cast<size_t>(c.end - c.blank_flag)));
     }
 }
 

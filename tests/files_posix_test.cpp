@@ -231,14 +231,17 @@ TEST_F(FilesTest, ArgumentsAreMadeAbsoluteAgainstTheStartFolder) {
     ASSERT_TRUE(platform::change_folder(dir.path().string()));
     const std::string here = std::filesystem::canonical(dir.path()).string();
 
-    std::string program = "prog", relative = "film.reu", absolute = "/data/film.reu",
-                upward = "../other/a b.reu";
-    char* argv[] = {program.data(), relative.data(), absolute.data(), upward.data(), nullptr};
-    const std::vector<std::string> names = platform::absolute_arguments(4, argv);
+    std::string program = "prog", relative = "film.reu", absolute = "/data/film.reu", upward = "../other/a b.reu",
+                empty = "", umlauts = "Gr\xC3\xBC\xC3\x9Fe.reu", malformed = "x\xFF.reu";
+    char* argv[] = {program.data(), relative.data(), absolute.data(), upward.data(),
+                    empty.data(),   umlauts.data(),  malformed.data(), nullptr};
+    const std::vector<std::string> names = platform::absolute_arguments(platform::program_arguments(7, argv));
 
     EXPECT_TRUE(platform::change_folder(start));
     EXPECT_EQ(platform::current_folder(), start);
-    EXPECT_EQ(names, (std::vector<std::string>{here + "/film.reu", "/data/film.reu", here + "/../other/a b.reu"}));
+    // An empty argument stays empty; every name keeps its bytes, valid UTF-8 or not.
+    EXPECT_EQ(names, (std::vector<std::string>{here + "/film.reu", "/data/film.reu", here + "/../other/a b.reu", "",
+                                                here + "/" + umlauts, here + "/" + malformed}));
 }
 
 TEST_F(FilesTest, ProgramFolderHoldsTheRunningProgram) {

@@ -104,6 +104,82 @@ TEST_F(FilesTest, SlashesInNamesAreFolderSeparators) {
     EXPECT_EQ(run.pending_error, kErrPathNotFound);
 }
 
+// Any name the system can hold is made and opened under exactly that name: letters outside the
+// ANSI code page (which the ANSI calls would turn into look-alikes) and paths far longer than the
+// old limit of 260 characters.
+TEST_F(FilesTest, NamesOutsideTheAnsiCodePageAndLongPathsAreTakenExactly) {
+    const std::string base = dir.path().string();
+    const std::string folder = base + "\\\u0141\u00F3d\u017A \u0105\u0119";
+    const std::string name = folder + "\\Gr\u00FC\u00DFe \U0001F600.reu";
+    make_folder(run, folder);
+    create_bytes(run, name, 1);
+    write_bytes_at(run, 1, 1, "xyz");
+    close_file(run, 1);
+    ASSERT_EQ(run.pending_error, 0);
+    // The system holds the file under its own name, and no other.
+    WIN32_FIND_DATAW found{};
+    const std::wstring pattern = std::filesystem::path(dir.path()).wstring() + L"\\\u0141\u00F3d\u017A \u0105\u0119\\*.reu";
+    const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(std::wstring(found.cFileName), L"Gr\u00FC\u00DFe \U0001F600.reu");
+    EXPECT_FALSE(::FindNextFileW(search, &found));
+    ::FindClose(search);
+    open_bytes(run, name, 2);
+    EXPECT_EQ(read_back(run, 2, 1, 3), bytes_of("xyz"));
+    close_file(run, 2);
+    open_existing(run, folder + "\\Grusse \U0001F600.reu", 2);  // a look-alike is another name
+    EXPECT_EQ(run.pending_error, kErrFileNotFound);
+    run.pending_error = 0;
+
+    std::string deep = base;
+    for (char letter : {'a', 'b', 'c'}) {
+        deep += "\\" + std::string(100, letter);
+        make_folder(run, deep);
+    }
+    const std::string long_name = deep + "\\lang.frev";
+    ASSERT_GT(long_name.size(), 300u);
+    EXPECT_TRUE(folder_exists(run, deep));
+    create_bytes(run, long_name, 1);
+    write_bytes_at(run, 1, 1, "ABCD");
+    close_file(run, 1);
+    open_existing(run, long_name, 1);
+    EXPECT_EQ(file_length(run, 1), 4);
+    close_file(run, 1);
+    // A full name is taken as it is: a trailing dot or blank is part of it, not dropped.
+    for (const char* own : {"ende.", "ende "}) {
+        create_bytes(run, base + "\\" + own, 1);
+        close_file(run, 1);
+    }
+    const std::wstring base_wide = std::filesystem::path(dir.path()).wstring();
+    for (const wchar_t* own : {L"ende.", L"ende "})
+        EXPECT_NE(::GetFileAttributesW((L"\\\\?\\" + base_wide + L"\\" + own).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(::GetFileAttributesW((base_wide + L"\\ende").c_str()), INVALID_FILE_ATTRIBUTES);
+    // "." and ".." in a full name are resolved as the system would, also in a long one.
+    open_existing(run, deep + "\\..\\" + std::string(100, 'c') + "\\.\\lang.frev", 1);
+    EXPECT_EQ(file_length(run, 1), 4);
+    close_file(run, 1);
+    EXPECT_EQ(run.pending_error, 0);
+}
+
+// A drive letter that names no drive is an unavailable device, not a missing path.
+TEST_F(FilesTest, ANameOnADriveThatDoesNotExistGivesDeviceUnavailable) {
+    char drive = 0;
+    for (char letter = 'Q'; letter <= 'Y' && drive == 0; ++letter) {
+        const char root[] = {letter, ':', '\\', '\0'};
+        if (::GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR) drive = letter;
+    }
+    ASSERT_NE(drive, 0) << "every drive letter from Q to Y is in use";
+    for (const std::string& name : {std::string(1, drive) + ":\\film.reu", std::string(1, drive) + ":/Musik/lied.frev"}) {
+        SCOPED_TRACE(name);
+        for (const OpenOperation& open : kOpens) {
+            run.pending_error = 0;
+            open.open(run, name, 1);
+            EXPECT_EQ(run.pending_error, kErrDeviceUnavailable) << open.label;
+            EXPECT_FALSE(is_open(run, 1));
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Refused access: "locked" holds "data.bin" ("ABC"), and neither may be changed.
 
@@ -149,16 +225,15 @@ TEST_F(FilesTest, ArgumentsAreMadeFullAgainstTheStartFolder) {
     const std::string here = platform::current_folder();
     const std::string drive = here.substr(0, 2);
 
-    std::string program = "prog", relative = "film.reu", dropped = "C:\\Musik\\film 1.reu",
-                slashes = "D:/Neue Musik/lied.frev", rooted = "\\daten\\x.reu", inner = "sub/a.b.reu";
-    char* argv[] = {program.data(), relative.data(), dropped.data(), slashes.data(),
-                    rooted.data(), inner.data(), nullptr};
-    const std::vector<std::string> names = platform::absolute_arguments(6, argv);
+    const std::string lettered = "\u0141\u00F3d\u017A.reu";
+    const std::vector<std::string> names = platform::absolute_arguments(
+        {"film.reu", "C:\\Musik\\film 1.reu", "D:/Neue Musik/lied.frev", "\\daten\\x.reu", "sub/a.b.reu", "",
+         lettered});
 
     EXPECT_TRUE(platform::change_folder(start));
     EXPECT_EQ(names, (std::vector<std::string>{here + "\\film.reu", "C:\\Musik\\film 1.reu",
                                                 "D:\\Neue Musik\\lied.frev", drive + "\\daten\\x.reu",
-                                                here + "\\sub\\a.b.reu"}));
+                                                here + "\\sub\\a.b.reu", "", here + "\\" + lettered}));
 }
 
 TEST_F(FilesTest, ProgramFolderHoldsTheRunningProgram) {

@@ -27,6 +27,18 @@ Bytes read_file(const std::string& name) {
 
 bool file_exists(const std::string& name) { return std::filesystem::exists(name); }
 
+std::string long_folder() {
+    constexpr size_t kLength = 100;
+    return std::string(kLength, 'a') + "/" + std::string(kLength, 'b') + "/" + std::string(kLength, 'c');
+}
+
+std::set<std::string> files_below(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) names.insert(entry.path().lexically_relative(folder).generic_string());
+    return names;
+}
+
 Bytes music_bytes(int64_t frame_count, uint8_t seed) {
     Bytes bytes(static_cast<size_t>(frame_count * kFrameSize));
     for (size_t i = 0; i < bytes.size(); ++i) {

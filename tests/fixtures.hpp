@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ private:
 };
 
 void write_file(const std::string& name, const Bytes& bytes);
+// Every file below the folder, by its name relative to it with "/" between folders: where a
+// run's outputs landed, and that nothing landed anywhere else.
+std::set<std::string> files_below(const std::string& folder);
+// Three nested folders of 100 characters each ("aaa.../bbb.../ccc..."): below the temporary
+// folder, a path far beyond the 260 characters that once bounded a name on Windows.
+std::string long_folder();
 Bytes read_file(const std::string& name);
 bool file_exists(const std::string& name);
 

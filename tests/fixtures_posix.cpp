@@ -104,7 +104,9 @@ RunOutput run_with_environment(const std::string& program, const std::vector<std
     if (on_windows) {
         // Without the prefix that scripts/windows.sh prepares there is no drive T:.
         if (std::getenv("WINEPREFIX") == nullptr) throw std::runtime_error("the Windows runner needs WINEPREFIX");
-        command = {"wine", windows_runner, program};
+        // Wine reads the Linux names and arguments in the locale's character set: UTF-8, as the
+        // tests write them, whatever locale the tests were started in.
+        command = {"env", "LC_ALL=C.UTF-8", "wine", windows_runner, program};
         for (const std::string& argument : windows_arguments(arguments)) command.push_back(argument);
     } else {
         command = {DUVER_RUN_HEADLESS, program};

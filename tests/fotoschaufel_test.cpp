@@ -290,6 +290,32 @@ TEST(Fotoschaufel, SkipsFilesOfOtherLengthsAndNoDuversAndTakesAnyExtension) {
     inputs.check();
 }
 
+// The picture folder lands beside its image under the image's own stem: in a dotted folder, and
+// with letters of any language (the screen shows "?" for those the window font lacks).
+TEST(Fotoschaufel, ThePictureFolderLandsBesideItsImageUnderItsOwnStem) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "vor.nach");
+    Image image = patterned_image(5);
+    image.set_mark(0, kSlotMarkPicture);
+    image.set_mark(1, kSlotMarkPicture);
+    const std::string stem = "\u0141\u00F3d\u017A_Gr\u00FC\u00DFe", shown = "?\u00F3d?_Gr\u00FC\u00DFe";
+    const std::string dotted = dir / "vor.nach/film.reu", lettered = dir / ("vor.nach/" + stem + ".reu");
+    image.save(dotted);
+    image.save(lettered);
+    const Unchanged inputs({dotted, lettered});
+
+    const RunOutput out = run_program("Fotoschaufel", {dotted, lettered});
+    EXPECT_EQ(printed(out), joined({image_lines("film.reu", 2, dir / "vor.nach/film_Bilder"),
+                                    image_lines(shown + ".reu", 2, dir / ("vor.nach/" + shown + "_Bilder")),
+                                    closing_lines(2, 2)}));
+    expect_pictures(dir / "vor.nach/film_Bilder", image.bytes, {0, 1});
+    expect_pictures(dir / ("vor.nach/" + stem + "_Bilder"), image.bytes, {0, 1});
+    EXPECT_EQ(folder_entries(dir.path().string()), std::set<std::string>{"vor.nach"});
+    EXPECT_EQ(folder_entries(dir / "vor.nach"),
+              (std::set<std::string>{"film.reu", stem + ".reu", "film_Bilder", stem + "_Bilder"}));
+    inputs.check();
+}
+
 TEST(Fotoschaufel, ExistingFolderGetsTheWarningAndNewPicturesReplaceOlderLongerFiles) {
     TempDir dir;
     Image image = patterned_image(5);

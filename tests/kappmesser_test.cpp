@@ -519,6 +519,8 @@ TEST(KappmesserSave, NewNamesFromTheOldStem) {
         int64_t frames;
         Args script;
         const char* new_stem;
+        std::string folder = "";        // below the temporary folder
+        const char* shown = nullptr;    // the new stem as the screen shows it, when not the same
     };
     const Args cut_34 = concat({keys("1"), answer("34")});
     const Args cut_100 = concat({keys("1"), answer("100")});
@@ -531,16 +533,27 @@ TEST(KappmesserSave, NewNamesFromTheOldStem) {
         {"demo1234", 1234, cut_34, "dem bearbeitet 1200"},
         {"1234", 1234, cut_34, " bearbeitet 1200"},
         {"demo bearbeitet 1200", 1200, none, "demo bearbeitet bearbeitet 1200"},
+        // Beside the file in a dotted or hidden folder; whole characters go with the old digits.
+        {"demo_1234", 1234, cut_34, "demo bearbeitet 1200", "vor.nach"},
+        {"Gr\u00FC\u00DFe", 1234, none, "Gr\u00FC\u00DFe bearbeitet 1234", ".versteckt"},
+        {"Lied\u00E41234", 1234, cut_34, "Lied bearbeitet 1200"},
+        {"\u0141\u00F3d\u017A 5", 5, none, "\u0141\u00F3d\u017A bearbeitet 5", "\u0141\u00F3d\u017A", "?\u00F3d? bearbeitet 5"},
+        {"lang", 7, none, "lang bearbeitet 7", long_folder()},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.stem);
         TempDir dir;
-        const std::string file = dir / (std::string(c.stem) + ".frev");
+        const std::string folder = c.folder.empty() ? "" : c.folder + "/";
+        std::filesystem::create_directories(dir / folder);
+        const std::string file = dir / (folder + c.stem + ".frev");
         const Bytes music = music_bytes(c.frames);
         write_file(file, music);
         const RunOutput out = edit(file, {c.script, keys("9")});
-        EXPECT_TRUE(out.contains_line(std::string("Dateiname: ") + c.new_stem + ".frev")) << c.stem << "\n" << out.text;
-        EXPECT_TRUE(file_exists(dir / (std::string(c.new_stem) + ".frev"))) << c.stem;
-        EXPECT_EQ(read_file(file), music) << c.stem;
+        const std::string shown = c.shown != nullptr ? c.shown : c.new_stem;
+        EXPECT_TRUE(out.contains_line("Dateiname: " + shown + ".frev")) << out.text;
+        EXPECT_EQ(files_below(dir.path().string()),
+                  (std::set<std::string>{folder + c.stem + ".frev", folder + c.new_stem + ".frev"}));
+        EXPECT_EQ(read_file(file), music);
     }
 }
 

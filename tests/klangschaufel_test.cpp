@@ -346,20 +346,50 @@ TEST(Klangschaufel, ImageThatCannotBeReadIsSkipped) {
     inputs.expect_unchanged();
 }
 
-// Blanks in the folder and before the first dot belong to the name.
-TEST(Klangschaufel, BlanksInFolderAndStemStayInTheMusicFileName) {
-    TempDir dir;
-    std::filesystem::create_directory(dir / "Neue Musik");
-    const std::string image_name = dir / "Neue Musik/my film.reu";
+// The music file lands beside its image under the image's own stem, whatever the folder: blanks
+// in the folder and before the first dot belong to the name, a dot in a folder stays in the
+// folder, and letters from any language keep their bytes (the screen shows "?" for those the
+// window font lacks).
+TEST(Klangschaufel, TheMusicFileLandsBesideItsImageUnderItsOwnStem) {
+    struct Case {
+        std::string folder;
+        const char* image;
+        const char* line;
+        const char* music;
+    };
+    const Case cases[] = {
+        {"Neue Musik", "my film.reu", "my film: OK", "my film 1234.frev"},
+        {"vor.nach", "film.reu", "film: OK", "film 1234.frev"},
+        {".versteckt", "film", "film: OK", "film 1234.frev"},  // a file without a "." of its own
+        {"M\u00FCsik.alt", "Gr\u00FC\u00DFe.reu", "Gr\u00FC\u00DFe: OK", "Gr\u00FC\u00DFe 1234.frev"},
+        {"\u0141\u00F3d\u017A", "\u0141\u00F3d\u017A.reu", "?\u00F3d?: OK", "\u0141\u00F3d\u017A 1234.frev"},
+        {long_folder(), "film.reu", "film: OK", "film 1234.frev"},
+    };
     const Image image = image_with_music(1234);
-    image.save(image_name);
-    Inputs inputs;
-    inputs.add(image_name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        TempDir dir;
+        std::filesystem::create_directories(dir / c.folder);
+        const std::string image_name = dir / (c.folder + "/" + c.image);
+        image.save(image_name);
+        Inputs inputs;
+        inputs.add(image_name);
 
-    const RunOutput out = run_program("Klangschaufel", {image_name});
-    EXPECT_EQ(messages(out), (std::vector<std::string>{"my film: OK", "", closing_line(1, 1)}));
-    EXPECT_EQ(read_file(dir / "Neue Musik/my film 1234.frev"), music_of(image, kMusicAreaEnd - 1234 * kFrameSize));
-    inputs.expect_unchanged();
+        const RunOutput out = run_program("Klangschaufel", {image_name});
+        EXPECT_EQ(messages(out), (std::vector<std::string>{c.line, "", closing_line(1, 1)}));
+        const std::string music = c.folder + "/" + c.music;
+        EXPECT_EQ(files_below(dir.path().string()), (std::set<std::string>{c.folder + "/" + c.image, music}));
+        EXPECT_EQ(read_file(dir / music), music_of(image, kMusicAreaEnd - 1234 * kFrameSize));
+        inputs.expect_unchanged();
+    }
+}
+
+// On Windows a drive letter that names no drive is an unavailable device (wine's prefix has no
+// drive Q:).
+TEST(Klangschaufel, AnImageOnADriveThatDoesNotExistIsAnUnavailableDevice) {
+    if (!runs_windows_programs()) GTEST_SKIP() << "drive letters are Windows names";
+    const RunOutput out = run_program("Klangschaufel", {"Q:\\Musik\\film.reu"});
+    EXPECT_EQ(dialogs_and_end(out), joined({dialog(68, "Device unavailable", 40, false), {"END no"}}));
 }
 
 // A name without a dot ends the cutting; when nothing was cut the run shows the drop hint.
@@ -369,10 +399,13 @@ TEST(Klangschaufel, TextWithoutAFileNameEndsTheCutting) {
     Inputs inputs;
     inputs.add(dir / "bild.reu");
 
-    const RunOutput nothing = run_program("Klangschaufel", {dir / "ordner"});
-    EXPECT_EQ(messages(nothing), (std::vector<std::string>{"Bitte eine oder mehrere Dateien auf die Klangschaufel_v02.exe",
-                                                           "per Drag & Drop ziehen !"}));
-    EXPECT_EQ(dialogs_and_end(nothing), std::vector<std::string>{"END prompt"});
+    // A folder's name, or an empty argument (which stays empty): nothing to cut.
+    for (const std::string& argument : {dir / "ordner", std::string()}) {
+        const RunOutput nothing = run_program("Klangschaufel", {argument});
+        EXPECT_EQ(messages(nothing), (std::vector<std::string>{"Bitte eine oder mehrere Dateien auf die Klangschaufel_v02.exe",
+                                                               "per Drag & Drop ziehen !"}));
+        EXPECT_EQ(dialogs_and_end(nothing), std::vector<std::string>{"END prompt"});
+    }
 
     const RunOutput one = run_program("Klangschaufel", {dir / "bild.reu", dir / "ordner"});
     EXPECT_EQ(messages(one), (std::vector<std::string>{"bild: OK", "", closing_line(1, 1)}));

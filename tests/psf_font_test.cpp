@@ -26,72 +26,105 @@ std::vector<uint8_t> make_font(const std::vector<std::pair<uint16_t, int>>& tabl
     return font;
 }
 
-uint8_t glyph_mark(const GlyphTable& glyphs, int byte) { return glyphs[byte][0]; }
+// The glyph index of a character, or -1 when the font has none.
+int glyph_index(const ConsoleFont& font, char32_t character) {
+    for (const auto& [c, glyph] : font.characters)
+        if (c == character) return glyph;
+    return -1;
+}
 
-TEST(PsfFont, MapsBytesThroughTheUnicodeTable) {
-    const std::vector<uint8_t> font = make_font({{'A', 200}, {'B', 7}, {0xE4, 100}, {0xFFFD, 9}, {'?', 10}});
-    GlyphTable glyphs{};
+TEST(PsfFont, MapsCharactersThroughTheUnicodeTable) {
+    const std::vector<uint8_t> bytes =
+        make_font({{'A', 200}, {'B', 7}, {0xE4, 100}, {0x0141, 101}, {0xFFFD, 9}, {'?', 10}, {0x07, 5}, {0x85, 6}});
+    ConsoleFont font;
     std::string error;
-    ASSERT_TRUE(glyphs_from_psf1(font, glyphs, error)) << error;
-    EXPECT_EQ(glyph_mark(glyphs, 'A'), 200);
-    EXPECT_EQ(glyph_mark(glyphs, 'B'), 7);
-    EXPECT_EQ(glyph_mark(glyphs, 0xE4), 100);  // ISO 8859-1 a-umlaut
-    EXPECT_EQ(glyph_mark(glyphs, 'C'), 9);     // missing: the replacement character
-    for (int row = 0; row < kGlyphHeight; ++row) EXPECT_EQ(glyphs['A'][row], 200);
-    // Control bytes are blank even where the font has a glyph for them.
-    const std::vector<uint8_t> with_controls = make_font({{0x07, 5}, {0x85, 6}, {'?', 10}});
-    ASSERT_TRUE(glyphs_from_psf1(with_controls, glyphs, error));
-    EXPECT_EQ(glyphs[0x07], Glyph{});
-    EXPECT_EQ(glyphs[0x85], Glyph{});
-    EXPECT_EQ(glyph_mark(glyphs, 'Z'), 10);  // no replacement character: "?"
+    ASSERT_TRUE(font_from_psf1(bytes, font, error)) << error;
+    ASSERT_EQ(font.glyphs.size(), 256u);
+    Glyph expected;
+    expected.fill(200);
+    EXPECT_EQ(font.glyphs[200], expected);
+    EXPECT_EQ(glyph_index(font, 'A'), 200);
+    EXPECT_EQ(glyph_index(font, 'B'), 7);
+    EXPECT_EQ(glyph_index(font, 0xE4), 100);    // a-umlaut
+    EXPECT_EQ(glyph_index(font, 0x0141), 101);  // beyond ISO 8859-1: L with stroke
+    EXPECT_EQ(glyph_index(font, 'C'), -1);      // missing: the screen shows "?" for it
+    // Control characters are left out even where the font has a glyph for them.
+    EXPECT_EQ(glyph_index(font, 0x07), -1);
+    EXPECT_EQ(glyph_index(font, 0x85), -1);
+    for (size_t i = 1; i < font.characters.size(); ++i)
+        EXPECT_LT(font.characters[i - 1].first, font.characters[i].first);  // sorted for the lookup
 }
 
 TEST(PsfFont, SkipsSequencesAndKeepsTheFirstGlyphOfACodePoint) {
     // Glyph 3: 'x', then the sequence start and U+0078 again as part of a sequence.
-    std::vector<uint8_t> font = {0x36, 0x04, 0x06, 16};
-    for (int glyph = 0; glyph < 256; ++glyph) font.insert(font.end(), 16, static_cast<uint8_t>(glyph));
+    std::vector<uint8_t> bytes = {0x36, 0x04, 0x06, 16};
+    for (int glyph = 0; glyph < 256; ++glyph) bytes.insert(bytes.end(), 16, static_cast<uint8_t>(glyph));
     for (int glyph = 0; glyph < 256; ++glyph) {
-        if (glyph == 3) font.insert(font.end(), {'y', 0, 0xFE, 0xFF, 'x', 0, 0x01, 0x03});
-        if (glyph == 4) font.insert(font.end(), {'x', 0});
-        if (glyph == 5) font.insert(font.end(), {'y', 0});
-        font.insert(font.end(), {0xFF, 0xFF});
+        if (glyph == 3) bytes.insert(bytes.end(), {'y', 0, 0xFE, 0xFF, 'x', 0, 0x01, 0x03});
+        if (glyph == 4) bytes.insert(bytes.end(), {'x', 0});
+        if (glyph == 5) bytes.insert(bytes.end(), {'y', 0});
+        if (glyph == 6) bytes.insert(bytes.end(), {'?', 0});
+        bytes.insert(bytes.end(), {0xFF, 0xFF});
     }
-    GlyphTable glyphs{};
+    ConsoleFont font;
     std::string error;
-    ASSERT_TRUE(glyphs_from_psf1(font, glyphs, error)) << error;
-    EXPECT_EQ(glyph_mark(glyphs, 'x'), 4);
-    EXPECT_EQ(glyph_mark(glyphs, 'y'), 3);
+    ASSERT_TRUE(font_from_psf1(bytes, font, error)) << error;
+    EXPECT_EQ(glyph_index(font, 'x'), 4);
+    EXPECT_EQ(glyph_index(font, 'y'), 3);
 }
 
 TEST(PsfFont, RefusesWhatIsNoUsableFont) {
-    GlyphTable glyphs{};
+    ConsoleFont font;
     std::string error;
-    EXPECT_FALSE(glyphs_from_psf1({}, glyphs, error));
-    EXPECT_FALSE(glyphs_from_psf1({0x72, 0xB5, 0x4A, 0x86}, glyphs, error));  // version 2
-    std::vector<uint8_t> short_font = make_font({{'A', 1}});
+    EXPECT_FALSE(font_from_psf1({}, font, error));
+    EXPECT_FALSE(font_from_psf1({0x72, 0xB5, 0x4A, 0x86}, font, error));  // version 2
+    std::vector<uint8_t> short_font = make_font({{'A', 1}, {'?', 2}});
     short_font.resize(100);
-    EXPECT_FALSE(glyphs_from_psf1(short_font, glyphs, error));
-    std::vector<uint8_t> no_table = make_font({{'A', 1}}, 0x00);
-    EXPECT_FALSE(glyphs_from_psf1(no_table, glyphs, error));
-    std::vector<uint8_t> eight_high = make_font({{'A', 1}});
+    EXPECT_FALSE(font_from_psf1(short_font, font, error));
+    EXPECT_FALSE(font_from_psf1(make_font({{'A', 1}, {'?', 2}}, 0x00), font, error));  // no table
+    std::vector<uint8_t> eight_high = make_font({{'A', 1}, {'?', 2}});
     eight_high[3] = 8;
-    EXPECT_FALSE(glyphs_from_psf1(eight_high, glyphs, error));
+    EXPECT_FALSE(font_from_psf1(eight_high, font, error));
+    EXPECT_FALSE(font_from_psf1(make_font({{'A', 1}}), font, error));  // nothing to show a missing character
+    EXPECT_TRUE(font_from_psf1(make_font({{'A', 1}, {'?', 2}}), font, error)) << error;
+}
+
+std::vector<uint8_t> glyph_rows(const uint8_t* glyph) {
+    return glyph == nullptr ? std::vector<uint8_t>{} : std::vector<uint8_t>(glyph, glyph + kGlyphHeight);
 }
 
 // The table the build made from the system's font: a blank blank, and every printable ASCII
 // character its own glyph.
 TEST(ConsoleGlyphs, PrintableAsciiHasDistinctGlyphsAndTheBlankIsEmpty) {
-    std::set<Glyph> seen;
-    for (int c = 0x21; c < 0x7F; ++c) {
-        Glyph glyph;
-        for (int row = 0; row < kGlyphHeight; ++row) glyph[row] = platform::kConsoleGlyphs[c][row];
-        EXPECT_NE(glyph, Glyph{}) << c;
-        EXPECT_TRUE(seen.insert(glyph).second) << c;
+    std::set<std::vector<uint8_t>> seen;
+    for (char32_t c = 0x21; c < 0x7F; ++c) {
+        const std::vector<uint8_t> glyph = glyph_rows(platform::glyph_of(c));
+        ASSERT_EQ(glyph.size(), static_cast<size_t>(kGlyphHeight)) << static_cast<int>(c);
+        EXPECT_NE(glyph, std::vector<uint8_t>(kGlyphHeight, 0)) << static_cast<int>(c);
+        EXPECT_TRUE(seen.insert(glyph).second) << static_cast<int>(c);
     }
-    for (int row = 0; row < kGlyphHeight; ++row) EXPECT_EQ(platform::kConsoleGlyphs[' '][row], 0) << row;
-    // The underscore sits low in its cell, the overline character high: rows are top first.
-    EXPECT_EQ(platform::kConsoleGlyphs['_'][0], 0);
-    EXPECT_NE(platform::kConsoleGlyphs['_'][13] | platform::kConsoleGlyphs['_'][14], 0);
+    EXPECT_EQ(glyph_rows(platform::glyph_of(' ')), std::vector<uint8_t>(kGlyphHeight, 0));
+    // The underscore sits low in its cell: rows are top first.
+    const uint8_t* underscore = platform::glyph_of('_');
+    EXPECT_EQ(underscore[0], 0);
+    EXPECT_NE(underscore[13] | underscore[14], 0);
+}
+
+// German letters have glyphs of their own; what the font lacks, and control characters, are
+// shown as "?".
+TEST(ConsoleGlyphs, UmlautsHaveTheirGlyphsAndMissingCharactersShowAQuestionMark) {
+    const std::vector<uint8_t> question_mark = glyph_rows(platform::glyph_of('?'));
+    for (char32_t c : {U'\u00E4', U'\u00F6', U'\u00FC', U'\u00C4', U'\u00D6', U'\u00DC', U'\u00DF'}) {
+        const std::vector<uint8_t> glyph = glyph_rows(platform::glyph_of(c));
+        EXPECT_FALSE(glyph.empty()) << static_cast<int>(c);
+        EXPECT_NE(glyph, question_mark) << static_cast<int>(c);
+        EXPECT_EQ(glyph_rows(platform::glyph_shown_for(c)), glyph);
+    }
+    EXPECT_NE(glyph_rows(platform::glyph_of(U'\u00E4')), glyph_rows(platform::glyph_of('a')));
+    for (char32_t c : {U'\u0141', U'\u017A', U'\u3042', U'\U0001F600', char32_t{0x07}, char32_t{0x85}}) {
+        EXPECT_EQ(platform::glyph_of(c), nullptr) << static_cast<int>(c);
+        EXPECT_EQ(glyph_rows(platform::glyph_shown_for(c)), question_mark) << static_cast<int>(c);
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/platform/glyphs.hpp"
+#include "common/utf8.hpp"
 #include "tests/fixtures.hpp"
 #include "tests/x11_client.hpp"
 
@@ -176,10 +177,11 @@ protected:
 
     // True when every pixel of the cell shows the glyph, light grey on black, with the cursor
     // lines lit as well when cursor is set.
-    static bool cell_shows(const std::vector<uint32_t>& image, int row, int column, uint8_t character,
+    static bool cell_shows(const std::vector<uint32_t>& image, int row, int column, char32_t character,
                            bool cursor = false) {
+        const uint8_t* glyph = platform::glyph_shown_for(character);
         for (int line = 0; line < kCellHeight; ++line) {
-            const uint8_t bits = (cursor && line >= kCursorFirstLine) ? 0xFF : platform::kConsoleGlyphs[character][line];
+            const uint8_t bits = (cursor && line >= kCursorFirstLine) ? 0xFF : glyph[line];
             for (int x = 0; x < kCellWidth; ++x) {
                 const uint32_t pixel = image[static_cast<size_t>((row - 1) * kCellHeight + line) * kWidth +
                                              (column - 1) * kCellWidth + x];
@@ -193,9 +195,16 @@ protected:
         if (image.empty()) return false;
         bool same = true;
         for (int row = 1; row <= 25 && same; ++row) {
+            // The rows are UTF-8, one cell per character.
             const std::string text = row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
+            size_t at = 0;
             for (int column = 1; column <= 80 && same; ++column) {
-                const uint8_t c = column <= static_cast<int>(text.size()) ? static_cast<uint8_t>(text[column - 1]) : ' ';
+                char32_t c = ' ';
+                if (at < text.size()) {
+                    const Utf8Character next = utf8_character_at(text, at);
+                    c = next.code;
+                    at += next.length;
+                }
                 same = cell_shows(image, row, column, c);
             }
         }
@@ -360,6 +369,23 @@ TEST_F(WindowTest, TheExtractorsDialogsForAMissingImage) {
     press(window, "space");
     EXPECT_EQ(exit_code(program_), 0);
     EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
+}
+
+// Names as the user reads them: umlauts with their own glyphs, "?" for what the font lacks.
+TEST_F(WindowTest, NamesShowTheirLettersAndAQuestionMarkForWhatTheFontLacks) {
+    const std::string umlauts = dir_ / "Gr\u00FC\u00DFe.reu", lacking = dir_ / "\u0141\u00F3d\u017A.reu";
+    write_file(umlauts, {1});
+    write_file(lacking, {1});
+    start(std::string(DUVER_BIN_DIR) + "/Klangschaufel", {umlauts, lacking});
+    const unsigned long window = wait_for_window("Untitled");
+    ASSERT_NE(window, 0u) << errors();
+    const std::vector<std::string> rows = headless_rows_for("Klangschaufel", {umlauts, lacking});
+    ASSERT_GE(rows.size(), 7u);
+    EXPECT_EQ(rows[5], "Datei Gr\u00FC\u00DFe ist nicht 16 MB gross und wird uebersprungen.");
+    EXPECT_EQ(rows[6], "Datei ?\u00F3d? ist nicht 16 MB gross und wird uebersprungen.");
+    EXPECT_TRUE(eventually([&] { return screen_shows(window, rows); }));
+    press(window, "space");
+    EXPECT_EQ(exit_code(program_), 0);
 }
 
 TEST_F(WindowTest, TheTextCursorShowsOnlyWhenAsked) {

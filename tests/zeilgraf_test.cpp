@@ -221,7 +221,8 @@ TEST(ZeilgrafTable, ReadOnlyMusicFileIsPrinted) {
     EXPECT_EQ(out.text.find("DIALOG"), std::string::npos) << out.text;
 }
 
-// Blanks before the first "." belong to the name; a ".frev" after a dotted folder still counts.
+// Blanks before the first "." belong to the name; a music file in a dotted folder gets its table
+// beside it, and a file of the folder's name outside it stays as it was.
 TEST(ZeilgrafTable, NamesThatAreTaken) {
     TempDir dir;
     std::filesystem::create_directory(dir / "Neue Musik");
@@ -230,21 +231,22 @@ TEST(ZeilgrafTable, NamesThatAreTaken) {
     run_zeilgraf({}, {spaced});
     EXPECT_TRUE(file_exists(dir / "Neue Musik/mein lied 7.txt"));
 
-    std::filesystem::create_directory(dir / "alt.frev");
-    const std::string dotted = dir / "alt.frev/a.frev";
+    std::filesystem::create_directory(dir / "lieder.frevs");
+    const std::string dotted = dir / "lieder.frevs/song.frev";
     write_file(dotted, music_bytes(1, 4));
+    write_file(dir / "lieder.txt", {'x'});
     const RunOutput out = run_zeilgraf({}, {dotted});
-    // The cut is made at the folder's dot, so the table is named by the folder.
-    EXPECT_TRUE(file_exists(dir / "alt.txt")) << out.text;
-    EXPECT_TRUE(out.contains_line(kConverted + "alt.txt")) << out.text;
+    EXPECT_TRUE(file_exists(dir / "lieder.frevs/song.txt")) << out.text;
+    EXPECT_TRUE(out.contains_line(kConverted + "song.txt")) << out.text;
+    EXPECT_EQ(read_file(dir / "lieder.txt"), Bytes{'x'});
 }
 
 TEST(ZeilgrafRefusal, WrongTypesAndMoreThanOneName) {
     TempDir dir;
     for (const char* file : {"demo.FREV", "demo.fre", "demo.txt", "a.frev", "b.frev"})
         write_file(dir / file, music_bytes(2, 1));
-    std::filesystem::create_directory(dir / "x.y");
-    write_file(dir / "x.y/c.frev", music_bytes(1, 1));
+    std::filesystem::create_directory(dir / "x.frev");
+    write_file(dir / "x.frev/c.txt", music_bytes(1, 1));
 
     const std::vector<std::vector<std::string>> cases = {
         {dir / "demo.FREV"},
@@ -252,7 +254,7 @@ TEST(ZeilgrafRefusal, WrongTypesAndMoreThanOneName) {
         {dir / "demo.txt"},
         {dir / "a.frev", dir / "b.frev"},  // two music files
         {dir / "song.alt final.frev"},     // a blank after the first dot
-        {dir / "x.y/c.frev"},              // the folder's dot starts the extension
+        {dir / "x.frev/c.txt"},            // the file's own extension counts, not the folder's
         {dir / "ohne_punkt"},              // no complete name at all
     };
     const auto before = std::filesystem::directory_iterator(dir.path());

@@ -36,15 +36,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "font_to_cpp: cannot read %s\n", argv[1]);
         return 1;
     }
-    duver::font::GlyphTable glyphs{};
+    duver::font::ConsoleFont console_font;
     std::string error;
-    if (!duver::font::glyphs_from_psf1(font, glyphs, error)) {
+    if (!duver::font::font_from_psf1(font, console_font, error)) {
         std::fprintf(stderr, "font_to_cpp: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
     const std::string name = argv[1];
     std::ofstream out(argv[2], std::ios::binary);
-    out << duver::font::glyph_table_source(glyphs, name.substr(name.find_last_of('/') + 1));
+    out << duver::font::glyph_table_source(console_font, name.substr(name.find_last_of('/') + 1));
     out.close();
     if (!out) {
         std::fprintf(stderr, "font_to_cpp: cannot write %s\n", argv[2]);

@@ -1,28 +1,32 @@
-// Reading a Linux console font (PSF version 1, 8 pixels wide, 16 high) into the 256 glyphs of the
-// window's text screen: byte b shows the font's glyph for the character b of ISO 8859-1, found
-// through the font's Unicode table.
+// Reading a Linux console font (PSF version 1, 8 pixels wide, 16 high) into the glyphs of the
+// window's text screen: every glyph of the font, and the characters it shows, found through the
+// font's Unicode table.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace duver::font {
 
 inline constexpr int kGlyphHeight = 16;  // rows of one glyph, one byte per row, bit 7 leftmost
-inline constexpr int kGlyphCount = 256;  // one glyph per byte value of a screen cell
 
 using Glyph = std::array<uint8_t, kGlyphHeight>;
-using GlyphTable = std::array<Glyph, kGlyphCount>;
 
-// The glyphs of the screen bytes from the bytes of a PSF1 font with a Unicode table. Control
-// bytes (0 to 31, 127 to 159) are blank; a character the font lacks shows the font's
-// replacement character (U+FFFD), or "?" when it has none. Gives false with a reason in error
-// when the bytes are no such font.
-bool glyphs_from_psf1(const std::vector<uint8_t>& font, GlyphTable& glyphs, std::string& error);
+struct ConsoleFont {
+    std::vector<Glyph> glyphs;                              // in the font's own order
+    std::vector<std::pair<char32_t, uint16_t>> characters;  // character and glyph index, sorted
+};
 
-// The table as C++ source defining duver::platform::kConsoleGlyphs.
-std::string glyph_table_source(const GlyphTable& glyphs, const std::string& origin);
+// The font from the bytes of a PSF1 font with a Unicode table. Control characters (U+0000 to
+// U+001F, U+007F to U+009F) are left out even where the font names a glyph for them, so that
+// the screen shows them as "?", the character shown for every one the font lacks. Gives false
+// with a reason in error when the bytes are no such font or it has no "?".
+bool font_from_psf1(const std::vector<uint8_t>& bytes, ConsoleFont& font, std::string& error);
+
+// The tables as C++ source defining the glyph tables of common/platform/glyphs.hpp.
+std::string glyph_table_source(const ConsoleFont& font, const std::string& origin);
 
 }  // namespace duver::font

@@ -3,7 +3,7 @@
 //
 //   run-headless PROGRAM [--type TEXT] [--key NAME] [--answer yes|no] ... [--] [ARG ...]
 #include <cstdio>
-#include <cstring>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -35,23 +35,26 @@ int usage(const char* problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage("no program named");
+    // The runner's own arguments and the program's, in UTF-8 as the real programs take them.
+    const std::vector<std::string> arguments = duver::platform::program_arguments(argc, argv);
+    const size_t count = arguments.size();
+    if (count < 1) return usage("no program named");
     duver::Routine routine = nullptr;
     for (const ProgramEntry& entry : kPrograms)
-        if (std::strcmp(argv[1], entry.name) == 0) routine = entry.routine;
+        if (arguments[0] == entry.name) routine = entry.routine;
     if (!routine) return usage("unknown program");
 
     duver::HeadlessFrontend frontend;
-    int first_argument = 2;
-    while (first_argument < argc) {
-        const std::string option = argv[first_argument];
+    size_t first_argument = 1;
+    while (first_argument < count) {
+        const std::string option = arguments[first_argument];
         if (option == "--") {
             ++first_argument;
             break;
         }
         if (option != "--type" && option != "--key" && option != "--answer") break;
-        if (first_argument + 1 >= argc) return usage("option without its value");
-        const std::string value = argv[first_argument + 1];
+        if (first_argument + 1 >= count) return usage("option without its value");
+        const std::string value = arguments[first_argument + 1];
         if (option == "--type") {
             for (char c : value)
                 frontend.inputs.push_back({duver::ScriptedInput::Kind::Key, {static_cast<uint8_t>(c), 0}});
@@ -67,9 +70,9 @@ int main(int argc, char** argv) {
     }
 
     // The program's arguments, as the real program takes them.
-    std::vector<char*> program_argv = {argv[1]};
-    for (int i = first_argument; i < argc; ++i) program_argv.push_back(argv[i]);
-    const std::string command_line = duver::start_of_run(static_cast<int>(program_argv.size()), program_argv.data());
+    const std::vector<std::string> program_arguments(arguments.begin() + static_cast<std::ptrdiff_t>(first_argument),
+                                                     arguments.end());
+    const std::string command_line = duver::start_of_run(program_arguments);
 
     const duver::HeadlessResult result = duver::run_headless(routine, command_line, frontend);
     duver::platform::binary_standard_output();

@@ -44,8 +44,12 @@ int make_folder(const std::string& name);
 std::string program_folder();  // the folder that holds the running program file
 std::string current_folder();
 bool change_folder(const std::string& name);
-// Each argument made absolute against the folder the program was started from.
-std::vector<std::string> absolute_arguments(int argc, char** argv);
+// The arguments after the program's own name, in UTF-8: on POSIX the bytes as given, on Windows
+// the system's own wide command line converted (argc and argv are not used there).
+std::vector<std::string> program_arguments(int argc, char** argv);
+// Each argument made absolute against the folder the program was started from; an empty
+// argument stays empty.
+std::vector<std::string> absolute_arguments(const std::vector<std::string>& arguments);
 
 // Standard output carries bytes unchanged (no line-end translation), as the runner's report needs.
 void binary_standard_output();

@@ -179,15 +179,20 @@ bool change_folder(const std::string& name) {
     return ::chdir(name.c_str()) == 0;
 }
 
-std::vector<std::string> absolute_arguments(int argc, char** argv) {
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    // Names are bytes here, taken as they are: a name that is no valid UTF-8 is still opened
+    // under its own bytes (the screen shows "?" for each byte that begins no character).
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::vector<std::string> absolute_arguments(const std::vector<std::string>& arguments) {
     std::vector<std::string> names;
-    if (argc <= 1) return names;
+    if (arguments.empty()) return names;
     // The root folder already ends with the separator; any other folder gets one.
     std::string start = current_folder();
     if (start.empty() || start.back() != kFolderSeparator) start += kFolderSeparator;
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (argument.empty() || argument.front() != kFolderSeparator) argument = start + argument;
+    for (std::string argument : arguments) {
+        if (!argument.empty() && argument.front() != kFolderSeparator) argument = start + argument;
         names.push_back(std::move(argument));
     }
     return names;

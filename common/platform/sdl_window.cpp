@@ -153,14 +153,14 @@ void watch_for_end(Session* session) {
 
 // The screen as last drawn, to draw only when something changed.
 struct ShownScreen {
-    uint8_t cells[kRows * kColumns];
+    ScreenCharacter cells[kRows * kColumns];
     int cursor_row = 0;  // 0: no cursor shown
     int cursor_column = 0;
     bool valid = false;
 };
 
-void draw_cell(SDL_Surface* surface, int row, int column, uint8_t character, bool cursor) {
-    const uint8_t* glyph = platform::kConsoleGlyphs[character];
+void draw_cell(SDL_Surface* surface, int row, int column, ScreenCharacter character, bool cursor) {
+    const uint8_t* glyph = platform::glyph_shown_for(character);
     auto* pixels = static_cast<uint8_t*>(surface->pixels);
     for (int line = 0; line < kCellHeight; ++line) {
         auto* out = reinterpret_cast<uint32_t*>(pixels + (row * kCellHeight + line) * surface->pitch) + column * kCellWidth;
@@ -182,7 +182,7 @@ bool draw_changes(const Run& run, SDL_Surface* screen, ShownScreen& shown) {
     for (int row = 1; row <= kRows; ++row) {
         for (int column = 1; column <= kColumns; ++column) {
             const int index = (row - 1) * kColumns + column - 1;
-            const uint8_t character = console.cell(row, column);
+            const ScreenCharacter character = console.cell(row, column);
             const bool cursor_here = row == cursor_row && column == cursor_column;
             const bool cursor_was = row == shown.cursor_row && column == shown.cursor_column;
             if (shown.valid && shown.cells[index] == character && cursor_here == cursor_was) continue;
@@ -288,7 +288,7 @@ bool is_headless_driver(const char* driver) {
 }  // namespace
 
 int run_in_window(int argc, char** argv, Routine routine) {
-    const std::string command_line = start_of_run(argc, argv);
+    const std::string command_line = start_of_run(platform::program_arguments(argc, argv));
 
     // Software drawing into the window surface: the same pixels without starting a GL stack.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -4,11 +4,17 @@
 #include <io.h>
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdio>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/error_numbers.hpp"
 #include "common/platform/platform.hpp"
+#include "common/utf8.hpp"
 
 namespace duver::platform {
 
@@ -22,12 +28,78 @@ constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // The largest transfer of one ReadFile or WriteFile call.
 constexpr size_t kMaxTransfer = std::numeric_limits<DWORD>::max();
 
+// The long-path forms: the system takes a name in them as it is, at any length.
+constexpr std::wstring_view kLongPathPrefix = L"\\\\?\\";         // \\?\C:\...
+constexpr std::wstring_view kLongSharePrefix = L"\\\\?\\UNC\\";  // \\?\UNC\server\share\...
+constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";           // \\.\ names a device
+
 // Names may come with "/" between their folders; the system is handed "\" throughout.
-std::string system_name(const std::string& name) {
+std::string with_backslashes(const std::string& name) {
     std::string result = name;
     for (char& c : result)
         if (c == '/') c = '\\';
     return result;
+}
+
+// A name with its drive and root folder ("C:\...") or on a network share ("\\server\...").
+bool is_full_name(const std::string& name) {
+    const bool drive = name.size() >= 3 && name[1] == ':' && name[2] == '\\';
+    const bool share = name.size() >= 2 && name[0] == '\\' && name[1] == '\\';
+    return drive || share;
+}
+
+// The folders of a full name below its root, with "." and ".." resolved and empty ones dropped,
+// as the system would do it for a name without the long-path form (which takes them literally).
+// Every other character stays: trailing dots and blanks are part of a name.
+std::wstring resolved_below_root(std::wstring_view rest) {
+    std::vector<std::wstring_view> parts;
+    for (size_t start = 0; start <= rest.size();) {
+        size_t end = rest.find(L'\\', start);
+        if (end == std::wstring_view::npos) end = rest.size();
+        const std::wstring_view part = rest.substr(start, end - start);
+        if (part == L"..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != L".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::wstring joined;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) joined += L'\\';
+        joined += parts[i];
+    }
+    return joined;
+}
+
+// The one conversion of a name for the system: "/" becomes "\", UTF-8 becomes UTF-16, and a
+// full name gets the long-path form, so that any name the system can hold is opened and created
+// under exactly that name, at any length, never under a look-alike. A relative name is left to
+// the system's own rules; a name already in a long-path or device form stays as it is.
+std::wstring system_name(const std::string& utf8) {
+    const std::string name = with_backslashes(utf8);
+    const std::u16string units = utf16_of(name);
+    const std::wstring wide(units.begin(), units.end());
+    if (!is_full_name(name) || wide.starts_with(kLongPathPrefix) || wide.starts_with(kDevicePrefix)) return wide;
+    if (wide[0] != L'\\') return std::wstring(kLongPathPrefix) + wide.substr(0, 3) + resolved_below_root(wide.substr(3));
+    // \\server\share\rest: the server and the share are the root.
+    const size_t server_end = wide.find(L'\\', 2);
+    const size_t share_end = server_end == std::wstring::npos ? std::wstring::npos : wide.find(L'\\', server_end + 1);
+    if (share_end == std::wstring::npos) return std::wstring(kLongSharePrefix) + wide.substr(2);
+    return std::wstring(kLongSharePrefix) + wide.substr(2, share_end - 1) + resolved_below_root(wide.substr(share_end + 1));
+}
+
+// A UTF-16 text of the system as the programs hold it.
+std::string utf8_name(std::wstring_view wide) {
+    return utf8_of(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
+}
+
+// True for a name on a drive letter that names no drive: the system reports a missing path for
+// it, where the file layer reports an unavailable device.
+bool on_missing_drive(const std::string& name) {
+    if (name.size() < 2 || name[1] != ':') return false;
+    const wchar_t root[] = {static_cast<wchar_t>(static_cast<unsigned char>(name[0])), L':', L'\\', L'\0'};
+    return ::GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR;
 }
 
 DWORD access_rights(Access access) {
@@ -93,19 +165,28 @@ std::string folder_of(const std::string& name) {
     return name.substr(0, cut);
 }
 
-// A name with its drive and root folder ("C:\...") or on a network share ("\\server\...").
-bool is_full_name(const std::string& name) {
-    const bool drive = name.size() >= 3 && name[1] == ':' && name[2] == '\\';
-    const bool share = name.size() >= 2 && name[0] == '\\' && name[1] == '\\';
-    return drive || share;
+// A text that the system gives in a buffer of the size it asks for: size_of() gives the size
+// needed, fill(buffer, size) the length written, or 0 when it failed.
+template <typename SizeOf, typename Fill>
+std::wstring system_text(SizeOf size_of, Fill fill) {
+    const DWORD needed = size_of();
+    if (needed == 0) return {};
+    std::wstring text(needed, L'\0');
+    const DWORD length = fill(text.data(), needed);
+    if (length == 0 || length >= needed) return {};
+    text.resize(length);
+    return text;
 }
 
 }  // namespace
 
 OpenResult open_file(const std::string& name, Access access, Disposition disposition) {
-    const HANDLE handle = ::CreateFileA(system_name(name).c_str(), access_rights(access), kShareReadWrite, nullptr,
+    const HANDLE handle = ::CreateFileW(system_name(name).c_str(), access_rights(access), kShareReadWrite, nullptr,
                                         creation_disposition(disposition), FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return OpenResult{-1, open_error(::GetLastError())};
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD system_error = ::GetLastError();
+        return OpenResult{-1, on_missing_drive(with_backslashes(name)) ? kErrDeviceUnavailable : open_error(system_error)};
+    }
     return OpenResult{reinterpret_cast<FileHandle>(handle), 0};
 }
 
@@ -155,57 +236,69 @@ void close_file(FileHandle handle) {
 }
 
 bool folder_exists(const std::string& name) {
-    const DWORD attributes = ::GetFileAttributesA(system_name(name).c_str());
+    const DWORD attributes = ::GetFileAttributesW(system_name(name).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 int make_folder(const std::string& name) {
-    if (::CreateDirectoryA(system_name(name).c_str(), nullptr)) return 0;
+    if (::CreateDirectoryW(system_name(name).c_str(), nullptr)) return 0;
     const DWORD system_error = ::GetLastError();
     return system_error == ERROR_ALREADY_EXISTS || system_error == ERROR_FILE_EXISTS ? kErrPathFileAccess
                                                                                       : kErrPathNotFound;
 }
 
 std::string program_folder() {
-    // Names longer than MAX_PATH are cut by the system; the folder is then the current one.
-    char path[MAX_PATH];
-    const DWORD length = ::GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path) return current_folder();
-    const std::string folder = folder_of(std::string(path, length));
-    return folder.empty() ? current_folder() : folder;
+    // The system cuts the name to the buffer without saying how long it is: a larger buffer is
+    // tried until the name fits.
+    constexpr DWORD kLongestName = 32'768;
+    std::wstring path;
+    for (DWORD size = MAX_PATH; size <= kLongestName; size *= 2) {
+        path.assign(size, L'\0');
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), size);
+        if (length == 0) return current_folder();
+        if (length < size) {
+            path.resize(length);
+            const std::string folder = folder_of(utf8_name(path));
+            return folder.empty() ? current_folder() : folder;
+        }
+    }
+    return current_folder();
 }
 
 std::string current_folder() {
-    const DWORD needed = ::GetCurrentDirectoryA(0, nullptr);
-    if (needed == 0) return {};
-    std::string path(needed, '\0');
-    const DWORD length = ::GetCurrentDirectoryA(needed, path.data());
-    if (length == 0 || length >= needed) return {};
-    path.resize(length);
-    return path;
+    return utf8_name(system_text([] { return ::GetCurrentDirectoryW(0, nullptr); },
+                                 [](wchar_t* buffer, DWORD size) { return ::GetCurrentDirectoryW(size, buffer); }));
 }
 
 bool change_folder(const std::string& name) {
-    return ::SetCurrentDirectoryA(system_name(name).c_str()) != 0;
+    return ::SetCurrentDirectoryW(system_name(name).c_str()) != 0;
 }
 
-std::vector<std::string> absolute_arguments(int argc, char** argv) {
+std::vector<std::string> program_arguments(int, char**) {
+    // The C runtime's arguments hold look-alikes from the ANSI code page for every character
+    // outside it; the system's own command line holds the names as they are.
+    std::vector<std::string> arguments;
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr) return arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(utf8_name(wide[i]));
+    ::LocalFree(wide);
+    return arguments;
+}
+
+std::vector<std::string> absolute_arguments(const std::vector<std::string>& arguments) {
     std::vector<std::string> names;
-    for (int i = 1; i < argc; ++i) {
+    for (const std::string& given : arguments) {
         // A dropped name is already full and stays exactly as it came; any other name is made
         // full against the current folder, which is still the folder the program was started
-        // from.
-        std::string argument = system_name(argv[i]);
+        // from. An empty name stays empty.
+        std::string argument = with_backslashes(given);
         if (!argument.empty() && !is_full_name(argument)) {
-            const DWORD needed = ::GetFullPathNameA(argument.c_str(), 0, nullptr, nullptr);
-            if (needed != 0) {
-                std::string full(needed, '\0');
-                const DWORD length = ::GetFullPathNameA(argument.c_str(), needed, full.data(), nullptr);
-                if (length != 0 && length < needed) {
-                    full.resize(length);
-                    argument = std::move(full);
-                }
-            }
+            const std::wstring relative = system_name(argument);
+            const std::wstring full = system_text(
+                [&] { return ::GetFullPathNameW(relative.c_str(), 0, nullptr, nullptr); },
+                [&](wchar_t* buffer, DWORD size) { return ::GetFullPathNameW(relative.c_str(), size, buffer, nullptr); });
+            if (!full.empty()) argument = utf8_name(full);
         }
         names.push_back(std::move(argument));
     }

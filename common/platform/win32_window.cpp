@@ -39,10 +39,6 @@ constexpr DWORD kWatchSecondSleep = 1;
 constexpr UINT kAskMessage = WM_APP + 1;  // lParam: a DialogRequest; answered before SendMessage returns
 constexpr UINT kEndMessage = WM_APP + 2;  // the run has ended: close the window and leave the loop
 
-// Each character's picture: 16 rows of 8 pixels, bit 7 the leftmost pixel.
-using GlyphRows = std::array<uint8_t, kCellHeight>;
-using Glyphs = std::array<GlyphRows, 256>;
-
 struct DialogRequest {
     const std::string& caption;
     const std::string& text;
@@ -65,13 +61,12 @@ public:
 // What the window's thread keeps between messages.
 struct WindowState {
     Run* run = nullptr;
-    std::array<uint8_t, kRows * kColumns> shown{};  // the cells as last drawn
+    std::array<ScreenCharacter, kRows * kColumns> shown{};  // the cells as last drawn
     int shown_row = 0, shown_column = 0;
     bool shown_cursor = false;
     int ticks = 0;
     bool blink_on = true;
     bool drop_next_character = false;  // the key that ended a pause brings no character
-    Glyphs glyphs{};
     HDC canvas = nullptr;         // the client area as drawn, blitted to the window on WM_PAINT
     HBITMAP canvas_bitmap = nullptr;
     uint32_t* pixels = nullptr;   // the canvas's pixels, row 0 at the top, 0x00RRGGBB
@@ -133,7 +128,7 @@ void refresh(HWND window, WindowState& state) {
     const TextConsole& console = state.run->console;
     bool changed = false;
     for (size_t i = 0; i < state.shown.size(); ++i) {
-        const uint8_t cell = console.cells[i].load(std::memory_order_relaxed);
+        const ScreenCharacter cell = console.cells[i].load(std::memory_order_relaxed);
         if (cell != state.shown[i]) changed = true;
     }
     const bool cursor = console.cursor_visible.load(std::memory_order_relaxed);
@@ -164,21 +159,12 @@ HBITMAP make_pixel_bitmap(HDC canvas, int width, int height, uint32_t*& pixels) 
     return bitmap;
 }
 
-// The glyphs of the console font that the build turned into a table, as on Linux.
-Glyphs console_font_glyphs() {
-    Glyphs glyphs{};
-    for (int code = 0; code < platform::kGlyphCount; ++code)
-        for (int y = 0; y < platform::kGlyphHeight; ++y)
-            glyphs[static_cast<size_t>(code)][static_cast<size_t>(y)] = platform::kConsoleGlyphs[code][y];
-    return glyphs;
-}
-
-// Draws one cell's glyph into the canvas.
-void draw_cell(WindowState& state, int row, int column, uint8_t code) {
-    const GlyphRows& glyph = state.glyphs[code];
+// Draws one cell's glyph, from the console font that the build turned into a table, as on Linux.
+void draw_cell(WindowState& state, int row, int column, ScreenCharacter character) {
+    const uint8_t* glyph = platform::glyph_shown_for(character);
     for (int y = 0; y < kCellHeight; ++y) {
         uint32_t* line = state.pixels + ((row - 1) * kCellHeight + y) * kClientWidth + (column - 1) * kCellWidth;
-        const uint8_t bits = glyph[static_cast<size_t>(y)];
+        const uint8_t bits = glyph[y];
         for (int x = 0; x < kCellWidth; ++x) line[x] = (bits & (0x80 >> x)) != 0 ? kForeground : kBackground;
     }
 }
@@ -276,7 +262,6 @@ HWND open_window(WindowState& state) {
                                         frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                         instance, nullptr);
     if (window == nullptr) return nullptr;
-    state.glyphs = console_font_glyphs();
     state.canvas = ::CreateCompatibleDC(nullptr);
     state.canvas_bitmap = make_pixel_bitmap(state.canvas, kClientWidth, kClientHeight, state.pixels);
     if (state.canvas_bitmap == nullptr) {
@@ -306,7 +291,7 @@ void watch_for_end(Run& run, HWND window) {
 }  // namespace
 
 int run_in_window(int argc, char** argv, Routine routine) {
-    const std::string command_line = start_of_run(argc, argv);
+    const std::string command_line = start_of_run(platform::program_arguments(argc, argv));
     WindowFrontend frontend;
     Run run(frontend, command_line);
     WindowState state;
