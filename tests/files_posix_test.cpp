@@ -232,7 +232,7 @@ TEST_F(FilesTest, ArgumentsAreMadeAbsoluteAgainstTheStartFolder) {
     const std::string here = std::filesystem::canonical(dir.path()).string();
 
     std::string program = "prog", relative = "film.reu", absolute = "/data/film.reu", upward = "../other/a b.reu",
-                empty = "", umlauts = "Gr\xC3\xBC\xC3\x9Fe.reu", malformed = "x\xFF.reu";
+                empty = "", umlauts = "Gr\xC3\xBC\xC3\x9F" "e.reu", malformed = "x\xFF.reu";
     char* argv[] = {program.data(), relative.data(), absolute.data(), upward.data(),
                     empty.data(),   umlauts.data(),  malformed.data(), nullptr};
     const std::vector<std::string> names = platform::absolute_arguments(platform::program_arguments(7, argv));

@@ -384,6 +384,20 @@ TEST(Klangschaufel, TheMusicFileLandsBesideItsImageUnderItsOwnStem) {
     }
 }
 
+// The cut still ends at the first blank after the first ".", also when that "." is a folder's:
+// the name is then the part before the blank, a file that is not there.
+TEST(Klangschaufel, ABlankBelowADottedFolderEndsTheNameThere) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "vor.nach");
+    image_with_music(3).save(dir / "vor.nach/mein film.reu");
+    const RunOutput out = run_program("Klangschaufel", {"--answer", "yes", "--answer", "yes", "--", dir / "vor.nach/mein film.reu"});
+    EXPECT_EQ(messages(out), (std::vector<std::string>{"Datei mein ist nicht 16 MB gross und wird uebersprungen.", "",
+                                                       closing_line(1, 0)}));
+    EXPECT_EQ(dialogs_and_end(out), joined({dialog(53, "File not found", 40, true),
+                                            dialog(52, "Bad file name or number", 41, true), {"END prompt"}}));
+    EXPECT_EQ(files_below(dir.path().string()), std::set<std::string>{"vor.nach/mein film.reu"});
+}
+
 // On Windows a drive letter that names no drive is an unavailable device (wine's prefix has no
 // drive Q:).
 TEST(Klangschaufel, AnImageOnADriveThatDoesNotExistIsAnUnavailableDevice) {

@@ -1,5 +1,6 @@
 // The headless runner: runs one program's routine with the screen in memory, keys and dialog
-// answers from the command line, and prints the screen, the dialogs and how the run ended.
+// answers from the command line, and prints the screen (in UTF-8, one character per cell), the
+// dialogs and how the run ended.
 //
 //   run-headless PROGRAM [--type TEXT] [--key NAME] [--answer yes|no] ... [--] [ARG ...]
 #include <cstdio>
