@@ -59,6 +59,8 @@ struct RunOutput {
     int exit_code = -1;
     bool contains_line(const std::string& line) const;
 };
+// The caption and the step line of every dialog of a run, in order.
+std::vector<std::string> dialogs(const RunOutput& out);
 RunOutput run_program(const std::string& program, const std::vector<std::string>& arguments);
 // The same with the Nth read of 1 MiB or more in the run failing (an I/O error after a good open).
 RunOutput run_program_failing_read(int failing_read, const std::string& program,
