@@ -278,7 +278,6 @@ TEST(ShortReads, AreReadOnToTheSameOutputs) {
 // test); nothing half written stays under a finished name, and no success is reported.
 
 TEST(FullMedium, LeavesNoUnfinishedPictureFile) {
-    if (runs_windows_programs()) GTEST_SKIP() << "the small medium is a Linux mount";
     TempDir dir;
     make_image(dir / "film.reu", 6, 10);
     fs::create_directory(dir / "film_Bilder");

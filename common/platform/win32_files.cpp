@@ -149,6 +149,11 @@ int64_t file_length(FileHandle handle, int& error) {
 }
 
 int empty_file(FileHandle handle) {
+    // Only a file on a disk with bytes in it is cut: a device has no length to cut.
+    LARGE_INTEGER size{};
+    if (::GetFileType(as_handle(handle)) != FILE_TYPE_DISK || !::GetFileSizeEx(as_handle(handle), &size) ||
+        size.QuadPart == 0)
+        return 0;
     LARGE_INTEGER start{};
     if (!::SetFilePointerEx(as_handle(handle), start, nullptr, FILE_BEGIN) || !::SetEndOfFile(as_handle(handle)))
         return transfer_error(::GetLastError());
