@@ -299,6 +299,25 @@ TEST(FullMedium, LeavesNoUnfinishedPictureFile) {
     EXPECT_TRUE(read_file(dir / "film.reu") == image);
 }
 
+TEST(FullMedium, LeavesNoUnfinishedImage) {
+    TempDir dir;
+    const std::string place = dir / "klein";
+    fs::create_directory(place);
+    SmallMount mount(place, "20m");  // the image fits, its copy does not
+    if (!mount.mounted()) GTEST_SKIP() << "cannot mount a small folder here";
+    make_image(place + "/film.reu", 7, 10);
+    write_file(place + "/m.frev", music_bytes(2));
+    const auto inputs = files_below(place);
+
+    const RunOutput out = run_program("Klangtauscher", yes_then({place + "/film.reu", place + "/m.frev"}));
+
+    EXPECT_EQ(dialogs(out), (std::vector<std::string>{"DIALOG Unhandled Error #75", "  Line: 81 (in main module)"}))
+        << out.text;
+    EXPECT_TRUE(out.contains_line("Die neue Nuviedatei konnte nicht geschrieben werden !")) << out.text;
+    EXPECT_FALSE(out.contains_line("Neue Nuviedatei erstellt.")) << out.text;
+    EXPECT_EQ(files_below(place), inputs);  // no copy stays beside them
+}
+
 TEST(FullMedium, LeavesNoUnfinishedEditedMusic) {
     if (runs_windows_programs()) GTEST_SKIP() << "the full medium is Linux's /dev/full";
     TempDir dir;
