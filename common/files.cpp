@@ -19,17 +19,13 @@ struct OpenTry {
     Disposition disposition;
 };
 
-// Byte access reads and writes where the system allows it. Where it refuses, reading alone and
-// then writing alone are tried. Creating a missing file needs the same right to write into its
-// folder that the first try was refused, so the read-only try opens only an existing file.
-constexpr std::array<OpenTry, 3> kOpenBytesTries{{
-    {Access::ReadWrite, Disposition::OpenOrCreate},
-    {Access::Read, Disposition::MustExist},
-    {Access::Write, Disposition::OpenOrCreate},
-}};
-constexpr OpenTry kCreateBytesTry{Access::ReadWrite, Disposition::CreateOrEmpty};
+// Inputs are only read: byte access to a dropped file opens it for reading and never creates it.
+constexpr OpenTry kOpenBytesTry{Access::Read, Disposition::MustExist};
 constexpr OpenTry kOpenExistingTry{Access::Read, Disposition::MustExist};
-constexpr OpenTry kTextOutputTry{Access::Write, Disposition::CreateOrEmpty};
+// Outputs are opened without being emptied, so that an input met under an output's name is
+// left exactly as it is; only a file that is no input is emptied then.
+constexpr Access kCreateBytesAccess = Access::ReadWrite;
+constexpr Access kTextOutputAccess = Access::Write;
 
 // Text lines end with CR LF whatever the system's own convention.
 constexpr std::string_view kLineEnd = "\r\n";
@@ -57,32 +53,51 @@ bool number_is_free(Run& run, int number) {
     return true;
 }
 
-// Opens with the first try that the system grants and enters the file under its number; on
-// refusal the error of the last try is the run's. Gives the new entry, or nullptr.
-OpenFile* open_into_table(Run& run, const std::string& name, int number, FileMode mode,
-                          std::span<const OpenTry> tries) {
-    int error = 0;
-    for (const OpenTry& attempt : tries) {
-        const platform::OpenResult opened = platform::open_file(name, attempt.access, attempt.disposition);
-        if (opened.error == 0) {
-            const OpenFile entry{
-                .handle = opened.handle,
-                .mode = mode,
-                .can_read = attempt.access != Access::Write,
-                .can_write = attempt.access != Access::Read,
-                .position = 0,
-            };
-            return &run.files.insert_or_assign(number, entry).first->second;
-        }
-        error = opened.error;
-    }
-    run.fail(error);
-    return nullptr;
+OpenFile* enter_file(Run& run, int number, platform::FileHandle handle, FileMode mode, Access access) {
+    const OpenFile entry{
+        .handle = handle,
+        .mode = mode,
+        .can_read = access != Access::Write,
+        .can_write = access != Access::Read,
+        .position = 0,
+    };
+    return &run.files.insert_or_assign(number, entry).first->second;
 }
 
-void open_as(Run& run, const std::string& name, int number, FileMode mode, const OpenTry& only_try) {
-    if (run.failed() || !number_is_free(run, number)) return;
-    open_into_table(run, name, number, mode, std::span(&only_try, 1));
+// Opens as the system grants it and enters the file under its number. Gives the new entry, or
+// nullptr after failing the run with the error of the refusal.
+OpenFile* open_into_table(Run& run, const std::string& name, int number, FileMode mode, const OpenTry& attempt) {
+    const platform::OpenResult opened = platform::open_file(name, attempt.access, attempt.disposition);
+    if (opened.error != 0) {
+        run.fail(opened.error);
+        return nullptr;
+    }
+    return enter_file(run, number, opened.handle, mode, attempt.access);
+}
+
+bool is_input(const Run& run, platform::FileHandle handle) {
+    platform::FileIdentity identity;
+    if (!platform::identity_of_file(handle, identity)) return false;
+    return std::find(run.inputs.begin(), run.inputs.end(), identity) != run.inputs.end();
+}
+
+// Opens an output: an existing file is looked at before anything is changed, and when it is one
+// of the run's inputs (the same name, a hard or symbolic link, any other path to it) it is
+// refused as access denied and left untouched. Any other file is emptied.
+OpenFile* open_output(Run& run, const std::string& name, int number, FileMode mode, Access access) {
+    if (run.failed() || !number_is_free(run, number)) return nullptr;
+    const platform::OpenResult opened = platform::open_file(name, access, Disposition::OpenOrCreate);
+    if (opened.error != 0) {
+        run.fail(opened.error);
+        return nullptr;
+    }
+    int error = is_input(run, opened.handle) ? kErrPermissionDenied : platform::empty_file(opened.handle);
+    if (error != 0) {
+        platform::close_file(opened.handle);
+        run.fail(error);
+        return nullptr;
+    }
+    return enter_file(run, number, opened.handle, mode, access);
 }
 
 // The entry for a byte transfer, after the checks in their order: open, byte access, the
@@ -121,6 +136,20 @@ void write_at(Run& run, OpenFile& file, int64_t offset, const void* bytes, size_
     if (static_cast<size_t>(written) < size) run.fail(kErrPathFileAccess);
 }
 
+// The same for a byte output, which is marked unfinished when its write fails.
+void write_output_at(Run& run, OpenFile& file, int64_t offset, const void* bytes, size_t size) {
+    write_at(run, file, offset, bytes, size);
+    if (run.failed()) file.write_failed = true;
+}
+
+// Removes a byte output that was not written whole, after its close; only while its name still
+// leads to the file that was opened, so that nothing else is ever removed.
+void remove_unfinished_output(const OpenFile& file) {
+    platform::FileIdentity now;
+    if (platform::identity_of_name(file.unfinished_output_name, now) && now == file.output_identity)
+        platform::remove_file(file.unfinished_output_name);
+}
+
 // Sends the gathered text lines in one write.
 void write_unwritten_lines(Run& run, OpenFile& file) {
     if (file.unwritten_lines.empty()) return;
@@ -130,18 +159,27 @@ void write_unwritten_lines(Run& run, OpenFile& file) {
 
 }  // namespace
 
+void keep_inputs(Run& run, std::span<const DroppedName> names) {
+    for (const DroppedName& name : names) {
+        platform::FileIdentity identity;
+        if (platform::identity_of_name(name.full(), identity)) run.inputs.push_back(identity);
+    }
+}
+
 void open_bytes(Run& run, const std::string& name, int number) {
     if (run.failed() || !number_is_free(run, number)) return;
-    open_into_table(run, name, number, FileMode::Bytes, kOpenBytesTries);
+    open_into_table(run, name, number, FileMode::Bytes, kOpenBytesTry);
 }
 
 void create_bytes(Run& run, const std::string& name, int number) {
-    open_as(run, name, number, FileMode::Bytes, kCreateBytesTry);
+    OpenFile* file = open_output(run, name, number, FileMode::Bytes, kCreateBytesAccess);
+    if (file != nullptr && platform::identity_of_file(file->handle, file->output_identity))
+        file->unfinished_output_name = name;
 }
 
 void open_existing(Run& run, const std::string& name, int number) {
     if (run.failed() || !number_is_free(run, number)) return;
-    OpenFile* file = open_into_table(run, name, number, FileMode::Reading, std::span(&kOpenExistingTry, 1));
+    OpenFile* file = open_into_table(run, name, number, FileMode::Reading, kOpenExistingTry);
     if (file == nullptr) return;
 
     // Opening alone does not prove the bytes can be read: read the first one. When that fails
@@ -156,7 +194,7 @@ void open_existing(Run& run, const std::string& name, int number) {
 }
 
 void open_text_output(Run& run, const std::string& name, int number) {
-    open_as(run, name, number, FileMode::TextOutput, kTextOutputTry);
+    open_output(run, name, number, FileMode::TextOutput, kTextOutputAccess);
 }
 
 void read_bytes_at(Run& run, int number, int64_t position, std::span<uint8_t> target) {
@@ -164,23 +202,33 @@ void read_bytes_at(Run& run, int number, int64_t position, std::span<uint8_t> ta
     OpenFile* file = byte_transfer_entry(run, number, position, false);
     if (file == nullptr) return;
 
+    // The system may hand over fewer bytes than asked for before the end of the file (a network
+    // share, a transfer cut into parts): the read goes on until the target is full or a read
+    // finds the end. A failure leaves the target as far as it was filled.
     const int64_t offset = position - 1;
-    int error = 0;
-    const int64_t got = platform::read_at(file->handle, offset, target.data(), target.size(), error);
-    if (got < 0) {
-        run.fail(error);  // the target keeps what it held
-        return;
+    size_t filled = 0;
+    while (filled < target.size()) {
+        int error = 0;
+        const int64_t got = platform::read_at(file->handle, offset + static_cast<int64_t>(filled),
+                                              target.data() + filled, target.size() - filled, error);
+        if (got < 0) {
+            file->position = offset + static_cast<int64_t>(filled);
+            run.fail(error);
+            return;
+        }
+        if (got == 0) break;
+        filled += static_cast<size_t>(got);
     }
     // The end of the file came first: the rest arrives as zero bytes.
-    std::fill(target.begin() + got, target.end(), uint8_t{0});
-    file->position = offset + got;
+    std::fill(target.begin() + static_cast<std::ptrdiff_t>(filled), target.end(), uint8_t{0});
+    file->position = offset + static_cast<int64_t>(filled);
 }
 
 void write_bytes_at(Run& run, int number, int64_t position, std::span<const uint8_t> bytes) {
     if (run.failed()) return;
     OpenFile* file = byte_transfer_entry(run, number, position, true);
     if (file == nullptr) return;
-    write_at(run, *file, position - 1, bytes.data(), bytes.size());
+    write_output_at(run, *file, position - 1, bytes.data(), bytes.size());
 }
 
 void write_bytes_at(Run& run, int number, int64_t position, std::string_view bytes) {
@@ -222,17 +270,26 @@ void write_text_line(Run& run, int number, std::string_view text) {
 void close_file(Run& run, int number) {
     const auto found = run.files.find(number);
     if (found == run.files.end()) return;
+    OpenFile& file = found->second;
     // Text lines still gathered go out first; a failure there is the close's, so that no lost
     // line goes unreported.
-    if (!run.failed()) write_unwritten_lines(run, found->second);
-    platform::close_file(found->second.handle);
+    if (!run.failed()) write_unwritten_lines(run, file);
+    platform::close_file(file.handle);
+    if (file.write_failed && !file.unfinished_output_name.empty()) remove_unfinished_output(file);
     run.files.erase(found);
 }
 
 void close_all_files(Run& run) {
     for (auto& [number, file] : run.files) {
-        if (!run.failed()) write_unwritten_lines(run, file);
+        // Lines handed over are written whatever ended the run; a failure can no longer be shown.
+        if (!file.unwritten_lines.empty()) {
+            int error = 0;
+            platform::write_at(file.handle, file.position, file.unwritten_lines.data(), file.unwritten_lines.size(),
+                               error);
+        }
         platform::close_file(file.handle);
+        // A byte output is closed by its program once it is whole; one still open is unfinished.
+        if (!file.unfinished_output_name.empty()) remove_unfinished_output(file);
     }
     run.files.clear();
 }

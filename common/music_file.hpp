@@ -1,10 +1,17 @@
 // The .frev music file: whole 25-byte frames, no header; the format lives only in the name.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace duver {
+
+// The frame count is a single-precision real, which holds every whole number up to 2^24: the
+// longest music the editor and the table printer take (and the editor's music grown by silence).
+inline constexpr int64_t kMaxFrames = 16'777'216;
+// What both say of a music file beyond that.
+inline constexpr std::string_view kMusicTooLongLine = "Die frev-Datei ist zu lang (mehr als 16777216 Frames).";
 
 inline constexpr std::string_view kFrevMark = ".frev";  // every music file extension begins so
 

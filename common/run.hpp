@@ -92,6 +92,11 @@ struct OpenFile {
     bool can_write;
     int64_t position;  // 0-based offset after the last byte transferred
     std::string unwritten_lines = {};  // text output gathered for the next write
+    // A byte output's name: the file is removed again when a write to it failed, or when the
+    // run ends before the program closed it, so that no unfinished file keeps a finished name.
+    std::string unfinished_output_name = {};
+    platform::FileIdentity output_identity = {};  // what the name led to when it was opened
+    bool write_failed = false;
 };
 
 // Thrown by StepEnd and the waits when the run must end; caught only where the routine starts.
@@ -110,6 +115,8 @@ struct Run {
     TextConsole console;
     KeyBuffer keys;
     std::map<int, OpenFile> files;   // the FileTable by file number
+    // The files that were dropped, by identity: no output of the run may be one of them.
+    std::vector<platform::FileIdentity> inputs;
 
     // Flags shared with the window and the end watcher.
     std::atomic<bool> attention{false};       // an end or pause request is waiting for StepEnd

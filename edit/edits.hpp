@@ -5,15 +5,13 @@
 #include <vector>
 
 #include "common/image_layout.hpp"
+#include "common/music_file.hpp"
 #include "common/run.hpp"
 
 namespace duver {
 
 inline constexpr uint8_t kVolumeBits = 0x0F;      // the volume in a frame's volume byte
 inline constexpr int kLoudest = 15;
-// The frame count is a single-precision real, which holds every whole number up to 2^24: the
-// longest music the editor takes, loaded or grown by silence.
-inline constexpr int64_t kMaxFrames = 16777216;
 
 // The music being edited, frames in file order: the file's last frame is played first.
 // bytes.size() is always frames * 25.

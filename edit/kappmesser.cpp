@@ -95,6 +95,8 @@ void kappmesser(Run& run) {
         end_of_run(run);
     }
     const std::string music_name = name.full(); run.step(30);
+    // The dropped file itself: the saved music may not replace it under any name.
+    keep_inputs(run, std::span(&name, 1));
 
     // 31 to 47: loading the music.
     open_bytes(run, music_name, kMusicFile); run.step(31);
@@ -102,8 +104,13 @@ void kappmesser(Run& run) {
     // 32: whole frames only, at least one, and no more than the frame count can hold.
     const int64_t whole_frames = length / kFrameSize;
     music.frames = static_cast<float>(whole_frames);
-    if (run.test(32, length % kFrameSize != 0 || whole_frames == 0 || whole_frames > kMaxFrames)) {
+    if (run.test(32, length % kFrameSize != 0 || whole_frames == 0)) {
         print_items(run, {"Ungueltige Laenge der frev-Datei."}); run.step(32);
+        close_file(run, kMusicFile); run.step(32);
+        end_of_run(run);
+    }
+    if (run.test(32, whole_frames > kMaxFrames)) {
+        print_items(run, {kMusicTooLongLine}); run.step(32);
         close_file(run, kMusicFile); run.step(32);
         end_of_run(run);
     }
@@ -118,9 +125,15 @@ void kappmesser(Run& run) {
     // 45: one read of the whole file. A file longer than the buffer makes the buffer grow, so
     // that the music always holds every counted frame.
     if (length > static_cast<int64_t>(music.bytes.size())) music.bytes.resize(static_cast<size_t>(length));
-    read_bytes_at(run, kMusicFile, 1, std::span(music.bytes)); run.step(45);
+    read_bytes_at(run, kMusicFile, 1, std::span(music.bytes));
+    const bool music_read = !run.failed(); run.step(45);
     music.bytes.resize(static_cast<size_t>(whole_frames * kFrameSize)); run.step(46);
     close_file(run, kMusicFile); run.step(47);
+    // Music that could not be read is not known: there is nothing that could be edited or saved.
+    if (!music_read) {
+        print_items(run, {"Die frev-Datei konnte nicht gelesen werden."}); run.step(45);
+        end_of_run(run);
+    }
 
     for (;;) {  // 49: the menu loop
         // 52 to 62: the menu, 17 lines before the first edit and 20 after.
@@ -175,12 +188,23 @@ void kappmesser(Run& run) {
             // 150 to 157: the edited music as a new file beside the old one.
             const std::string new_stem = edited_stem(name.stem, suffix_digit_count, music.frames); run.step(150);
             const std::string saved_name = name.folder + new_stem + name.extension; run.step(151);
-            print_line(run); run.step(152);
-            print_items(run, {"Neue frev-Datei erstellt."}); run.step(152);
-            print_items(run, {"Dateiname: ", new_stem, name.extension}); run.step(153);
-            create_bytes(run, saved_name, kMusicFile); run.step(154);
-            write_bytes_at(run, kMusicFile, 1, std::span<const uint8_t>(music.bytes)); run.step(155);
+            // 154 to 156: the file is written whole before any line says so. A file that could
+            // not be created gets no write, which would only fail again; one that was not
+            // written whole is removed by its close.
+            create_bytes(run, saved_name, kMusicFile);
+            bool saved = !run.failed(); run.step(154);
+            if (saved) {
+                write_bytes_at(run, kMusicFile, 1, std::span<const uint8_t>(music.bytes));
+                saved = !run.failed(); run.step(155);
+            }
             close_file(run, kMusicFile); run.step(156);
+            print_line(run); run.step(152);
+            if (saved) {
+                print_items(run, {"Neue frev-Datei erstellt."}); run.step(152);
+                print_items(run, {"Dateiname: ", new_stem, name.extension}); run.step(153);
+            } else {
+                print_items(run, {"Die neue frev-Datei konnte nicht geschrieben werden."}); run.step(152);
+            }
             end_of_run(run);  // 157
         }
         }

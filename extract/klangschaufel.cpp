@@ -86,6 +86,8 @@ void klangschaufel(Run& run) {
         end_of_run(run);
     }
     const float name_count = static_cast<float>(drop_list.size());
+    // The dropped files themselves: no music file of the run may replace one of them.
+    keep_inputs(run, drop_list);
 
     // 35: nothing written yet.
     float written_count = 0; run.step(35);

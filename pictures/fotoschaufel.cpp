@@ -90,6 +90,8 @@ void fotoschaufel(Run& run) {
         end_of_run(run);
     }
     const auto name_count = static_cast<int32_t>(drop_list.size()); run.step(15);
+    // The dropped files themselves: no picture file may replace one of them.
+    keep_inputs(run, drop_list);
 
     // 36: no image extracted yet.
     int32_t image_count = 0; run.step(36);

@@ -40,10 +40,11 @@ constexpr int kTwoDigits = 2;             // the numbers 01 to 51 of the music f
 constexpr int kImageFile = 1;   // the dropped image, later the output
 constexpr int kMusicFile = 2;   // one music file at a time while the pieces are laid in
 
-// One dropped music file: its name as cut, and its length in frames (a fraction when the length
-// is no whole number of frames).
+// One dropped music file: its name as cut, and its length when it was listed, in bytes and in
+// frames (a fraction when the length is no whole number of frames).
 struct MusicEntry {
     DroppedName name;
+    int64_t length = 0;
     float frame_count = 0.0f;
 };
 
@@ -66,7 +67,8 @@ void print_refusal(Run& run, int step, std::initializer_list<std::string_view> l
 }
 
 // A failed operation on the output leaves no usable image: after its dialog the run says so
-// and ends, in place of a dialog for every later write and a report of success.
+// and ends, in place of a dialog for every later write and a report of success. The end of the
+// run removes the output, which is still open and so unfinished.
 void print_unwritten_output(Run& run, int step) {
     print_refusal(run, step, {"Die neue Nuviedatei konnte nicht geschrieben werden !", "Programm wird beendet."});
 }
@@ -101,6 +103,7 @@ void klangtauscher(Run& run) {
     int first_format = kNoFormat; run.step(15);
     std::vector<MusicEntry> music; run.step(16);  // the PieceList, in drop order
     DroppedName image_name;
+    std::vector<DroppedName> dropped;  // every name cut, whatever its type
 
     // 17 to 51: cut the names one by one and sort each right away by its extension.
     for (;;) {
@@ -108,6 +111,7 @@ void klangtauscher(Run& run) {
         const SplitResult cut = split_dropped_name(remaining, run.separator); run.step(33);
         if (!cut.found) break;
         const DroppedName& name = cut.name;
+        dropped.push_back(name);
 
         if (run.test(35, name.extension == kImageExtension && image_met)) {  // 35: a second image
             print_refusal(run, 35, {"Mehr als eine Duver-Datei gewaehlt. Bitte nur eine Duver-Datei waehlen !",
@@ -120,12 +124,13 @@ void klangtauscher(Run& run) {
             print_items(run, {"Nuviedatei: ", name.stem, kImageExtension}); run.step(37);
         } else if (is_music_extension(name.extension)) {
             // 38 to 47: a music file; of its bytes only the length is read here.
-            MusicEntry entry{name, 0.0f}; run.step(38);
+            MusicEntry entry{name, 0, 0.0f}; run.step(38);
             const int format = format_of_extension(name.extension); run.step(39);
             if (first_format == kNoFormat) { first_format = format; } run.step(40);
             const std::string path = name.full(); run.step(41);
             open_bytes(run, path, kImageFile); run.step(42);
-            entry.frame_count = static_cast<float>(static_cast<double>(file_length(run, kImageFile)) / kFrameSize); run.step(43);
+            entry.length = file_length(run, kImageFile);
+            entry.frame_count = static_cast<float>(static_cast<double>(entry.length) / kFrameSize); run.step(43);
             music.push_back(entry);
             const int number = static_cast<int>(music.size());
             const std::string stem = shown_stem(name.stem); run.step(44);
@@ -154,6 +159,8 @@ void klangtauscher(Run& run) {
         print_refusal(run, 53, {"Keine Duver-Datei ausgewaehlt !", "Programm wird beendet."});
         end_of_run(run);
     }
+    // The dropped files themselves: the new image may not replace one of them under any name.
+    keep_inputs(run, dropped);
 
     // 56, 57: the image and the copy beside it.
     const std::string image_path = image_name.folder + image_name.stem + std::string(kImageExtension); run.step(56);
@@ -161,8 +168,18 @@ void klangtauscher(Run& run) {
 
     // 58 to 60: read the image whole; it must be a Duver: picture 000 present and the right size.
     std::vector<uint8_t> image(static_cast<size_t>(kImageSize));  // the run's one large buffer
-    open_bytes(run, image_path, kImageFile); run.step(58);
-    read_bytes_at(run, kImageFile, 1, image); run.step(59);
+    open_bytes(run, image_path, kImageFile);
+    const bool image_opened = !run.failed(); run.step(58);
+    read_bytes_at(run, kImageFile, 1, image);
+    const bool image_read = !run.failed(); run.step(59);
+    // An image that opened but could not be read is not known: no copy is made of it. (One that
+    // did not open leaves the buffer empty, which the Duver test below refuses.)
+    if (image_opened && !image_read) {
+        close_file(run, kImageFile); run.step(59);
+        print_line(run); run.step(59);
+        print_items(run, {"Die ausgewaehlte reu-Datei ist nicht lesbar ! Programm wird beendet."}); run.step(59);
+        end_of_run(run);
+    }
     const bool first_byte_wrong = image[0] != kSlotMarkPicture;
     const bool size_wrong = file_length(run, kImageFile) != kImageSize;
     if (run.test(60, first_byte_wrong || size_wrong)) {
@@ -249,13 +266,24 @@ void klangtauscher(Run& run) {
     for (int m = 1; m <= piece_count; ++m) {
         const std::string music_path = music[m - 1].name.full(); run.step(105);
         open_bytes(run, music_path, kMusicFile); run.step(106);
-        const int64_t piece_length = cut_to_room ? kFrameSize * room_frames : file_length(run, kMusicFile); run.step(107);
+        // A piece is never longer than its file was when the pieces were fitted: a file that
+        // grew meanwhile cannot push the pieces below it out of the cleared room.
+        const int64_t piece_length = cut_to_room ? kFrameSize * room_frames
+                                                 : std::min(file_length(run, kMusicFile), music[m - 1].length); run.step(107);
         piece_start = piece_start - piece_length; run.step(108);
         print_items(run, {"Musik ", two_digits(m), " - Laenge ", right_aligned(static_cast<float>(piece_length), kPieceLengthWidth),
                           " Bytes - REU-Start bei $", hex_text(static_cast<float>(piece_start))}); run.step(109);
         // 110, 111: the piece is the music file's first piece-length bytes, read into the buffer.
         const std::span<uint8_t> piece(image.data(), static_cast<size_t>(std::min(piece_length, kImageSize)));
-        read_bytes_at(run, kMusicFile, 1, piece); run.step(110);
+        read_bytes_at(run, kMusicFile, 1, piece);
+        const bool music_read = !run.failed(); run.step(110);
+        // Music that could not be read would lay whatever the buffer held: no new image is made,
+        // and the end of the run removes the output begun.
+        if (!music_read) {
+            print_line(run); run.step(110);
+            print_items(run, {"Musik ", two_digits(m), " nicht lesbar, keine neue Nuviedatei erstellt ! Programm wird beendet."}); run.step(110);
+            end_of_run(run);
+        }
         write_bytes_at(run, kImageFile, piece_start + 1, piece);
         const bool laid = !run.failed(); run.step(112);
         if (!laid) {

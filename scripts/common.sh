@@ -25,12 +25,15 @@ install_missing() {
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-# build_tree DIR [cmake options...]: configure once, then build.
+# build_tree DIR [cmake options...]: configure once, then build. A tree configured with other
+# options (or before they were noted) is configured again with these.
 build_tree() {
     local dir="$1"
     shift
-    if [ ! -f "$dir/build.ninja" ]; then
+    local noted="$dir/duver-configure-options"
+    if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$noted" 2>/dev/null)" != "$*" ]; then
         cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >&2
+        printf '%s' "$*" >"$noted"
     fi
     cmake --build "$dir" >&2
 }

@@ -3,6 +3,13 @@
 # build/ again through the Windows runner (build-windows/bin/run-headless.exe).
 
 WINDOWS_PACKAGES=(wine wine64 g++-mingw-w64-x86-64 googletest xvfb xdotool)
+WINDOWS_BUILD="$ROOT/build-windows"
+
+# The README's Windows build: Release programs without debug information.
+windows_build() {
+    install_missing "${WINDOWS_PACKAGES[@]}"
+    build_tree "$WINDOWS_BUILD" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake"
+}
 
 # wine_start BUILD_DIR: a wine prefix of the build's own, its server started once and kept
 # (persistent, all output detached), so that no test waits for a server to start or holds
@@ -25,14 +32,13 @@ wine_stop() {
 
 windows_tests() {
     local jobs="$1" start=$SECONDS
-    install_missing "${WINDOWS_PACKAGES[@]}"
-    build_tree "$ROOT/build-windows" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake"
-    wine_start "$ROOT/build-windows"
+    windows_build
+    wine_start "$WINDOWS_BUILD"
     trap wine_stop EXIT
-    (cd "$ROOT/build-windows" && ctest --output-on-failure -j "$jobs")
+    (cd "$WINDOWS_BUILD" && ctest --output-on-failure -j "$jobs")
     # The Windows runner itself, against the Linux one: the same report, byte for byte.
-    cmp <("$ROOT/build/bin/run-headless" Klangschaufel) <(wine "$ROOT/build-windows/bin/run-headless.exe" Klangschaufel)
-    (cd "$ROOT/build" && DUVER_WINDOWS_RUNNER="$ROOT/build-windows/bin/run-headless.exe" \
+    cmp <("$ROOT/build/bin/run-headless" Klangschaufel) <(wine "$WINDOWS_BUILD/bin/run-headless.exe" Klangschaufel)
+    (cd "$ROOT/build" && DUVER_WINDOWS_RUNNER="$WINDOWS_BUILD/bin/run-headless.exe" \
         ctest --output-on-failure -j "$jobs" -L run)
     wine_stop
     trap - EXIT

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/console.hpp"
 #include "common/dropped_names.hpp"
@@ -25,11 +25,9 @@ namespace {
 
 constexpr int kMusicFile = 1;       // the music file, and afterwards the table
 constexpr int kTableFile = 1;
-constexpr int kLaterPartFile = 2;   // the music file again, for the parts of a very long one
 
-// The one music buffer of the run; it bounds how much music is read at a time.
+// The music buffer of the run; a longer music file makes it grow to the file's length.
 constexpr int64_t kMusicBufferSize = kImageSize;
-constexpr int64_t kBufferFrames = kMusicBufferSize / kFrameSize;  // 671,088 whole frames
 
 // Table layout.
 constexpr int64_t kFramesPerBlock = 50;     // a header block before every 50 frame lines
@@ -66,25 +64,6 @@ void put_place_number(std::string& line, int64_t place) {
     }
 }
 
-// The frames of the music file that sit in the music buffer: file frames first to first + count - 1.
-struct MusicPart {
-    int64_t first = 0;
-    int64_t count = 0;
-};
-
-// The part that ends below the frames already printed (or at the end of the file): as many
-// frames as the buffer holds, fewer at the file's start.
-MusicPart part_ending_at(int64_t end_frame) {
-    const int64_t first = std::max<int64_t>(0, end_frame - kBufferFrames);
-    return {first, end_frame - first};
-}
-
-std::span<uint8_t> part_bytes(std::span<uint8_t> buffer, const MusicPart& part) {
-    return buffer.first(static_cast<size_t>(part.count * kFrameSize));
-}
-
-int64_t part_position(const MusicPart& part) { return part.first * kFrameSize + 1; }
-
 // Writes one table line and tells whether it went out.
 bool write_table_line(Run& run, std::string_view text) {
     write_text_line(run, kTableFile, text);
@@ -95,8 +74,7 @@ bool write_table_line(Run& run, std::string_view text) {
 
 void zeilgraf(Run& run) {
     // 1: the music buffer, zero bytes, for the whole run.
-    const auto music_buffer = std::make_unique<uint8_t[]>(kMusicBufferSize); run.step(1);
-    const std::span<uint8_t> music(music_buffer.get(), kMusicBufferSize);
+    std::vector<uint8_t> music(static_cast<size_t>(kMusicBufferSize)); run.step(1);
 
     // 3 to 5: the banner.
     print_items(run, {"   Zeilgraf - Tool zur Darstellung von frev-Dateien in Textdateien"}); run.step(3);
@@ -125,6 +103,8 @@ void zeilgraf(Run& run) {
 
     // 29, 30: open the music file; it is only ever read.
     const std::string music_name = name.full(); run.step(29);
+    // The dropped file itself: the table may not replace it under any name.
+    keep_inputs(run, std::span(&name, 1));
     open_bytes(run, music_name, kMusicFile); run.step(30);
 
     // 31: whole frames only, at least one. The test is made on the byte count, so that it stays
@@ -136,16 +116,28 @@ void zeilgraf(Run& run) {
         close_file(run, kMusicFile); run.step(31);
         end_of_run(run);
     }
+    if (run.test(31, frame_count > kMaxFrames)) {
+        print_items(run, {kMusicTooLongLine}); run.step(31);
+        close_file(run, kMusicFile); run.step(31);
+        end_of_run(run);
+    }
 
     // 34: the length line.
     print_items(run, {"Die frev-Datei hat eine Laenge von", static_cast<float>(frame_count), "Frames."}); run.step(34);
 
-    // 37 to 39: read the music into the buffer in one read. A file longer than the buffer is
-    // read in parts from its end, as the table needs them: here the part that is played first.
-    MusicPart part = part_ending_at(frame_count);
-    read_bytes_at(run, kMusicFile, part_position(part), part_bytes(music, part)); run.step(37);
-    std::span<const uint8_t> music_text = part_bytes(music, part); run.step(38);
+    // 37 to 39: read the music whole with one read. A file longer than the buffer makes the
+    // buffer grow, so that every frame of the table comes from this one read.
+    if (music_length > static_cast<int64_t>(music.size())) music.resize(static_cast<size_t>(music_length));
+    read_bytes_at(run, kMusicFile, 1, std::span(music));
+    const bool music_read = !run.failed(); run.step(37);
+    const std::span<const uint8_t> music_text(music.data(), static_cast<size_t>(music_length)); run.step(38);
     close_file(run, kMusicFile); run.step(39);
+    // Bytes that were not read make no table: nothing is written.
+    if (!music_read) {
+        print_line(run); run.step(37);
+        print_items(run, {"Datei nicht konvertiert: die frev-Datei liess sich nicht lesen."}); run.step(37);
+        end_of_run(run);
+    }
 
     // 41, 42: the table's name: the music file's whole extension gives way to ".txt".
     const std::string table_stem = name.folder + name.stem; run.step(41);
@@ -174,16 +166,6 @@ void zeilgraf(Run& run) {
         // 48: the file frame shown on this line.
         const int64_t frame = frame_count - place; run.step(48);
 
-        // 30 and 37 to 39 again, for a file longer than the buffer: the next part towards its
-        // start. The table holds number 1, so the music file is opened as number 2 meanwhile.
-        if (frame < part.first) {
-            part = part_ending_at(part.first);
-            open_bytes(run, music_name, kLaterPartFile); run.step(30);
-            read_bytes_at(run, kLaterPartFile, part_position(part), part_bytes(music, part)); run.step(37);
-            music_text = part_bytes(music, part); run.step(38);
-            close_file(run, kLaterPartFile); run.step(39);
-        }
-
         // 49: the header block before places 1, 51, 101, ...
         if ((place - 1) % kFramesPerBlock == 0) {
             for (const std::string* header : {&rule, &caption, &rule}) {
@@ -197,7 +179,7 @@ void zeilgraf(Run& run) {
         put_place_number(line, place); run.step(50);
 
         // 51 to 55: the 25 register values, each as two digits and a blank.
-        const uint8_t* bytes = music_text.data() + (frame - part.first) * kFrameSize;
+        const uint8_t* bytes = music_text.data() + frame * kFrameSize;
         for (size_t n = 0; n < kFrameSize; ++n) {
             const std::array<char, 2>& pair = digits[bytes[n]];
             line[kValueColumn + kValueWidth * n] = pair[0];

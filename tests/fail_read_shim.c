@@ -1,6 +1,7 @@
 /* Test shim, loaded with LD_PRELOAD into a program run: the Nth large read (DUVER_FAIL_READ=N,
  * counting reads of 1 MiB or more from 1) fails with EIO, so that a read failing after a good
- * open can be tested on real files. */
+ * open can be tested on real files. With DUVER_SHORT_READS set, every read hands over at most
+ * half the bytes it asks for, as a network share or a loaded system may. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -24,6 +25,7 @@ ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
         errno = EIO;
         return -1;
     }
+    if (getenv("DUVER_SHORT_READS") != NULL && count > 1) count /= 2;
     return real(fd, buffer, count, offset);
 }
 

@@ -57,10 +57,14 @@ TEST_F(FilesTest, OpeningASocketIsDeviceUnavailable) {
 
 // /dev/full refuses every write: the medium is full.
 TEST_F(FilesTest, WritesToAFullMediumFailWith75) {
-    open_bytes(run, "/dev/full", 1);
+    create_bytes(run, "/dev/full", 1);
     ASSERT_EQ(run.pending_error, 0);
     write_bytes_at(run, 1, 1, "xyz");
     EXPECT_EQ(run.pending_error, kErrPathFileAccess);
+    // The output is unfinished and would be removed at its close; a device is never removed.
+    run.pending_error = 0;
+    close_file(run, 1);
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 
     // Text lines go out in blocks: a short line fails when the close sends it, a long run of
     // lines at the line that fills a block.
@@ -82,6 +86,19 @@ TEST_F(FilesTest, WritesToAFullMediumFailWith75) {
     }
     EXPECT_EQ(run.pending_error, kErrPathFileAccess);
     EXPECT_LT(lines_accepted, 1000);
+}
+
+// A byte output whose write failed is removed at its close: here a link to the full medium,
+// which goes while the medium stays. An output whose write went through stays.
+TEST_F(FilesTest, AnOutputWhoseWriteFailedIsRemovedAtItsClose) {
+    std::filesystem::create_symlink("/dev/full", path("full.bin"));
+    create_bytes(run, path("full.bin"), 1);
+    write_bytes_at(run, 1, 1, "xyz");
+    EXPECT_EQ(run.pending_error, kErrPathFileAccess);
+    run.pending_error = 0;
+    close_file(run, 1);
+    EXPECT_FALSE(std::filesystem::is_symlink(path("full.bin")));
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 
 // A file that opens but cannot be read: the loopback network device has no link speed, and the

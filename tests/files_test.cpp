@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,10 +74,17 @@ const NumberCase kNumberCases[] = {
      kErrBadRecordNumber},
     {"WriteAtNegativePosition",
      [](Run& run, const std::string& f) {
-         open_bytes(run, f, 1);
+         create_bytes(run, f + ".out", 1);
          write_bytes_at(run, 1, -5, "x");
      },
      kErrBadRecordNumber},
+    // An input is opened for reading only: the file layer refuses to write to it.
+    {"WriteToOpenBytes",
+     [](Run& run, const std::string& f) {
+         open_bytes(run, f, 1);
+         write_bytes_at(run, 1, 1, "x");
+     },
+     kErrPathFileAccess},
 };
 
 class NumberCheckTest : public FilesTest, public ::testing::WithParamInterface<NumberCase> {};
@@ -107,6 +115,7 @@ const OpenCase kOpenCases[] = {
     {"ExistingMissingFile", open_existing, "missing.bin", kErrFileNotFound},
     {"ExistingInMissingFolder", open_existing, "nowhere/missing.bin", kErrPathNotFound},
     {"BytesInMissingFolder", open_bytes, "nowhere/new.bin", kErrPathNotFound},
+    {"BytesOfAMissingFile", open_bytes, "missing.bin", kErrFileNotFound},
     {"CreateInMissingFolder", create_bytes, "nowhere/deeper/new.bin", kErrPathNotFound},
     {"TextInMissingFolder", open_text_output, "nowhere/new.txt", kErrPathNotFound},
     {"ExistingBelowAFile", open_existing, "data.bin/inner.bin", kErrPathNotFound},
@@ -127,6 +136,7 @@ TEST_P(OpenRefusalTest, GivesTheNumberOfItsCause) {
     EXPECT_EQ(run.pending_error, GetParam().error);
     EXPECT_FALSE(is_open(run, 1));
     EXPECT_FALSE(std::filesystem::exists(path("nowhere")));
+    EXPECT_FALSE(std::filesystem::exists(path("missing.bin")));
     EXPECT_EQ(read_file(path("data.bin")), bytes_of("ABC"));
 }
 
@@ -189,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadTest, ::testing::ValuesIn(kReadCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------------------------
-// Writing bytes: exactly the bytes given, at their place; the file grows and never shrinks,
-// except that CreateBytes starts from an empty file.
+// Writing bytes: exactly the bytes given, at their place, into a file that CreateBytes started
+// empty; a file opened by OpenBytes is an input and is never written.
 
 struct WriteCase {
     const char* label;
@@ -199,15 +209,14 @@ struct WriteCase {
     int64_t position;
     const char* bytes;
     std::string_view after;
+    int error = 0;
 };
 
 using namespace std::string_view_literals;
 
 const WriteCase kWriteCases[] = {
-    {"OpenBytesKeepsTheRest", "ABCDEF", open_bytes, 2, "xy", "AxyDEF"sv},
-    {"OpenBytesGrowsTheFile", "ABC", open_bytes, 3, "xyz", "ABxyz"sv},
-    {"GapBeyondTheEndIsZero", "AB", open_bytes, 5, "XY", "AB\0\0XY"sv},
-    {"OpenBytesCreatesAMissingFile", nullptr, open_bytes, 1, "new", "new"sv},
+    {"OpenBytesNeverWrites", "ABCDEF", open_bytes, 2, "xy", "ABCDEF"sv, kErrPathFileAccess},
+    {"CreateBytesCreatesAMissingFile", nullptr, create_bytes, 1, "new", "new"sv},
     {"CreateBytesEmptiesALongerFile", "ABCDEF", create_bytes, 1, "xy", "xy"sv},
     {"CreateBytesLeavesAGapAsZero", "ABCDEF", create_bytes, 3, "xy", "\0\0xy"sv},
 };
@@ -220,7 +229,8 @@ TEST_P(WriteTest, LeavesExactlyTheExpectedBytes) {
     if (c.before != nullptr) write_file(name, bytes_of(c.before));
     c.open(run, name, 1);
     write_bytes_at(run, 1, c.position, c.bytes);
-    EXPECT_EQ(run.pending_error, 0);
+    EXPECT_EQ(run.pending_error, c.error);
+    run.dismiss_error();
     EXPECT_EQ(file_length(run, 1), static_cast<int64_t>(c.after.size()));
     close_file(run, 1);
     EXPECT_EQ(read_file(name), bytes_of(c.after));
@@ -229,11 +239,95 @@ TEST_P(WriteTest, LeavesExactlyTheExpectedBytes) {
 INSTANTIATE_TEST_SUITE_P(Files, WriteTest, ::testing::ValuesIn(kWriteCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(FilesTest, OpenBytesCreatesAMissingFileEmpty) {
-    open_bytes(run, path("new.bin"), 1);
+// ---------------------------------------------------------------------------------------------
+// Outputs and the run's inputs: an output never replaces a dropped file, by whatever path its
+// name leads there. The input "in.frev" holds "ABC".
+
+struct InputPathCase {
+    const char* label;
+    const char* output;                                                // inside the folder
+    void (*make)(const std::string& input, const std::string& output);  // nullptr: nothing to make
+};
+
+const InputPathCase kInputPathCases[] = {
+    {"SameName", "in.frev", nullptr},
+    {"OtherSpelling", "folder/../in.frev", nullptr},
+    {"HardLink", "hard.txt", [](const std::string& in, const std::string& out) { std::filesystem::create_hard_link(in, out); }},
+    {"SymbolicLink", "soft.txt", [](const std::string& in, const std::string& out) { std::filesystem::create_symlink(in, out); }},
+};
+
+class InputPathTest : public FilesTest, public ::testing::WithParamInterface<InputPathCase> {};
+
+TEST_P(InputPathTest, AnOutputThatIsAnInputIsRefusedAndLeftAlone) {
+    const InputPathCase& c = GetParam();
+    const std::string input = path("in.frev");
+    write_file(input, bytes_of("ABC"));
+    std::filesystem::create_directory(path("folder"));
+    if (c.make != nullptr) {
+        try {
+            c.make(input, path(c.output));
+        } catch (const std::filesystem::filesystem_error& error) {
+            GTEST_SKIP() << "this system makes no such link: " << error.what();
+        }
+    }
+    const DroppedName dropped{"", path("in"), ".frev"};
+    keep_inputs(run, std::span(&dropped, 1));
+
+    for (auto open : {create_bytes, open_text_output}) {
+        open(run, path(c.output), 1);
+        EXPECT_EQ(run.pending_error, kErrPermissionDenied);
+        EXPECT_FALSE(is_open(run, 1));
+        run.dismiss_error();
+    }
+    close_all_files(run);
+    EXPECT_EQ(read_file(input), bytes_of("ABC"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, InputPathTest, ::testing::ValuesIn(kInputPathCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A file that is no input may be replaced, also through a link; the input beside it stays.
+TEST_F(FilesTest, OutputsBesideAnInputAreCreated) {
+    write_file(path("in.frev"), bytes_of("ABC"));
+    write_file(path("old.txt"), bytes_of("old lines"));
+    const DroppedName dropped{"", path("in"), ".frev"};
+    keep_inputs(run, std::span(&dropped, 1));
+
+    open_text_output(run, path("old.txt"), 1);
+    write_text_line(run, 1, "new");
+    close_file(run, 1);
+    create_bytes(run, path("in.bin"), 1);
+    write_bytes_at(run, 1, 1, "xyz");
+    close_file(run, 1);
+
     EXPECT_EQ(run.pending_error, 0);
-    EXPECT_EQ(file_length(run, 1), 0);
-    EXPECT_TRUE(std::filesystem::is_regular_file(path("new.bin")));
+    EXPECT_EQ(read_file(path("old.txt")), bytes_of("new\r\n"));
+    EXPECT_EQ(read_file(path("in.bin")), bytes_of("xyz"));
+    EXPECT_EQ(read_file(path("in.frev")), bytes_of("ABC"));
+}
+
+// The end of a run (a No, a closed window) with files still open: a byte output that its
+// program did not close is unfinished and goes; text lines handed over are written, also
+// while a failure is pending; a byte output closed before stays.
+TEST_F(FilesTest, TheEndOfARunRemovesUnfinishedOutputsAndWritesTheLines) {
+    create_bytes(run, path("done.bin"), 1);
+    write_bytes_at(run, 1, 1, "whole");
+    close_file(run, 1);
+    create_bytes(run, path("half.bin"), 1);
+    write_bytes_at(run, 1, 1, "half");
+    open_text_output(run, path("table.txt"), 2);
+    write_text_line(run, 2, "first");
+    write_text_line(run, 2, "second");
+    open_bytes(run, path("done.bin"), 3);
+    ASSERT_EQ(run.pending_error, 0);
+
+    run.fail(kErrPathFileAccess);  // the failure that the user answered with No
+    close_all_files(run);
+
+    EXPECT_FALSE(std::filesystem::exists(path("half.bin")));
+    EXPECT_EQ(read_file(path("done.bin")), bytes_of("whole"));
+    EXPECT_EQ(read_file(path("table.txt")), bytes_of("first\r\nsecond\r\n"));
+    EXPECT_TRUE(run.files.empty());
 }
 
 TEST_F(FilesTest, WrittenBytesReadBackThroughTheSameNumber) {

@@ -78,4 +78,11 @@ bool RunOutput::contains_line(const std::string& line) const {
     return false;
 }
 
+std::vector<std::string> dialogs(const RunOutput& out) {
+    std::vector<std::string> found;
+    for (const std::string& line : out.lines)
+        if (line.starts_with("DIALOG ") || line.starts_with("  Line: ")) found.push_back(line);
+    return found;
+}
+
 }  // namespace duver::test

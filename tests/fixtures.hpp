@@ -66,10 +66,29 @@ struct RunOutput {
     int exit_code = -1;
     bool contains_line(const std::string& line) const;
 };
+// The caption and the step line of every dialog of a run, in order.
+std::vector<std::string> dialogs(const RunOutput& out);
 RunOutput run_program(const std::string& program, const std::vector<std::string>& arguments);
 // The same with the Nth read of 1 MiB or more in the run failing (an I/O error after a good open).
 RunOutput run_program_failing_read(int failing_read, const std::string& program,
                                    const std::vector<std::string>& arguments);
+// The same with every read handing over at most half the bytes it asks for.
+RunOutput run_program_with_short_reads(const std::string& program, const std::vector<std::string>& arguments);
+
+// A small memory-backed folder mounted over an existing one, unmounted again when the object
+// goes: a medium that fills up.
+class SmallMount {
+public:
+    SmallMount(const std::string& where, const std::string& size);
+    ~SmallMount();
+    SmallMount(const SmallMount&) = delete;
+    SmallMount& operator=(const SmallMount&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string where_;
+    bool mounted_ = false;
+};
 
 // Minimal frontend for unit tests: answers every dialog with the given answer and records it;
 // the end prompt gets a key at once, and any other wait for a key ends the run.

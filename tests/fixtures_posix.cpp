@@ -1,6 +1,7 @@
 // The fixtures that need a POSIX system: temporary folders that may hold immutable files, and
 // whole runs through the headless runner in a child process.
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,6 +155,21 @@ RunOutput run_program_failing_read(int failing_read, const std::string& program,
                                 {{"LD_PRELOAD", DUVER_FAIL_READ_SHIM},
                                  {"DUVER_FAIL_READ", std::to_string(failing_read)},
                                  {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+}
+
+RunOutput run_program_with_short_reads(const std::string& program, const std::vector<std::string>& arguments) {
+    return run_with_environment(program, arguments,
+                                {{"LD_PRELOAD", DUVER_FAIL_READ_SHIM},
+                                 {"DUVER_SHORT_READS", "1"},
+                                 {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+}
+
+SmallMount::SmallMount(const std::string& where, const std::string& size) : where_(where) {
+    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+}
+
+SmallMount::~SmallMount() {
+    if (mounted_) ::umount(where_.c_str());
 }
 
 }  // namespace duver::test

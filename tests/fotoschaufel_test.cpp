@@ -410,7 +410,10 @@ TEST(Fotoschaufel, AnImageThatFailsToOpenOrReadIsSkippedAndNotFilledWithTheOneBe
 
         RunOutput out;
         {
-            const RefusedAccess refused(dir / "zweite.reu", c.kind, 1);
+            // The Windows programs open each dropped file once more, before the run's first open
+            // of it, to learn which file it is: one open more is granted there.
+            const int granted = c.kind == FAN_OPEN_PERM && runs_windows_programs() ? 2 : 1;
+            const RefusedAccess refused(dir / "zweite.reu", c.kind, granted);
             if (!refused.active()) GTEST_SKIP() << "file access notifications are not available here";
             out = run_program("Fotoschaufel", {"--answer", "yes", "--", dir / "erste.reu", dir / "zweite.reu"});
         }

@@ -205,17 +205,20 @@ TEST(KappmesserLoad, RefusesMoreFramesThanTheCountCanHold) {
     write_file(file, {});
     std::filesystem::resize_file(file, (16777216 + 1) * kFrame);
     const RunOutput out = edit(file, {});
-    EXPECT_EQ(printed(out), screen_of({kBanner, {"Ungueltige Laenge der frev-Datei."}})) << out.text;
+    EXPECT_EQ(printed(out), screen_of({kBanner, {"Die frev-Datei ist zu lang (mehr als 16777216 Frames)."}})) << out.text;
     EXPECT_EQ(std::filesystem::file_size(file), (16777216 + 1) * kFrame);
 }
 
-TEST(KappmesserLoad, AMissingFileIsCreatedEmptyAndRefused) {
+TEST(KappmesserLoad, AMissingFileIsNotCreated) {
     TempDir dir;
     const std::string file = dir / "fehlt.frev";
-    const RunOutput out = edit(file, {});
+    const RunOutput out = edit(file, {{"--answer", "yes"}, {"--answer", "yes"}});
+    EXPECT_TRUE(has_block(out, {"DIALOG Unhandled Error #53", "  Line: 31 (in main module)", "  File not found",
+                                "  Continue?", "ANSWER yes", "DIALOG Unhandled Error #52",
+                                "  Line: 32 (in main module)"}))
+        << out.text;
     EXPECT_EQ(printed(out), screen_of({kBanner, {"Ungueltige Laenge der frev-Datei."}}));
-    EXPECT_TRUE(file_exists(file));
-    EXPECT_TRUE(read_file(file).empty());
+    EXPECT_FALSE(file_exists(file));
 }
 
 TEST(KappmesserLoad, AMissingFolderOpensTheErrorDialogAtItsStep) {
@@ -579,10 +582,11 @@ TEST(KappmesserSave, AFolderThatRefusesTheNewFileOpensTheErrorDialog) {
     write_file(file, music);
     ASSERT_EQ(std::system(("chattr +i '" + dir.path().string() + "'").c_str()), 0);
     const RunOutput out = edit(file, {keys("3"), keys("9"), {"--answer", "yes"}, {"--answer", "yes"}});
-    EXPECT_TRUE(has_block(out, {"", "Neue frev-Datei erstellt.", "Dateiname: demo bearbeitet 4.frev"})) << out.text;
-    EXPECT_TRUE(has_block(out, {"DIALOG Unhandled Error #70", "  Line: 154 (in main module)", "  Permission denied",
-                                "  Continue?", "ANSWER yes", "DIALOG Unhandled Error #52",
-                                "  Line: 155 (in main module)"}));
+    // One dialog, and a line that says the file is missing instead of one that announces it.
+    EXPECT_TRUE(has_block(out, {"", "Die neue frev-Datei konnte nicht geschrieben werden.", "", "Press any key to continue"}))
+        << out.text;
+    EXPECT_FALSE(out.contains_line("Neue frev-Datei erstellt."));
+    EXPECT_EQ(dialogs(out), (std::vector<std::string>{"DIALOG Unhandled Error #70", "  Line: 154 (in main module)"}));
     EXPECT_EQ(out.lines.back(), "END prompt");
     EXPECT_EQ(read_file(file), music);
 }

@@ -1,6 +1,5 @@
 // Whole runs of the program through the headless runner.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -456,22 +455,6 @@ TEST(Klangschaufel, MusicFileThatCannotBeCreatedIsNotCounted) {
     }
 }
 
-// A small memory-backed folder, unmounted before its TempDir goes.
-class SmallMount {
-public:
-    SmallMount(const std::string& where, const std::string& size) : where_(where) {
-        mounted_ = mount("tmpfs", where.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
-    }
-    ~SmallMount() {
-        if (mounted_) umount(where_.c_str());
-    }
-    bool mounted() const { return mounted_; }
-
-private:
-    std::string where_;
-    bool mounted_ = false;
-};
-
 // A music file cut short by a full medium is reported as not written and is not counted.
 TEST(Klangschaufel, MusicFileCutShortIsNotCounted) {
     TempDir dir;
@@ -487,6 +470,7 @@ TEST(Klangschaufel, MusicFileCutShortIsNotCounted) {
     EXPECT_EQ(messages(out), (std::vector<std::string>{"voll: Musikdatei konnte nicht geschrieben werden.", "",
                                                        closing_line(1, 0)}));
     EXPECT_EQ(dialogs_and_end(out), joined({dialog(75, "Path/File access error", 81, true), {"END prompt"}}));
+    EXPECT_FALSE(file_exists(place + "/voll 671088.frev"));  // nothing half written stays
     inputs.expect_unchanged();
 }
 

@@ -25,14 +25,6 @@ std::vector<std::string> printed(const RunOutput& out) {
     return lines;
 }
 
-// The dialog captions and their "Line:" rows, in order.
-std::vector<std::string> dialogs(const RunOutput& out) {
-    std::vector<std::string> found;
-    for (const std::string& line : out.lines)
-        if (line.rfind("DIALOG ", 0) == 0 || line.rfind("  Line: ", 0) == 0) found.push_back(line);
-    return found;
-}
-
 // Every input's bytes before the run, to compare after it.
 class Inputs {
 public:
@@ -565,6 +557,11 @@ TEST(Klangtauscher, AFailedCopyGivesOneDialogAndNoSuccess) {
     const std::vector<std::string> lines = printed(out);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
               (std::vector<std::string>{"", "Die neue Nuviedatei konnte nicht geschrieben werden !", kEnds}));
+    // Nothing stays under the output's name: the link that led to the full medium is gone. (Under
+    // wine the device behind the link cannot be told apart from others; it is left alone there.)
+    if (!runs_windows_programs()) {
+        EXPECT_FALSE(std::filesystem::is_symlink(dir / "demo mit neuer Musik.reu"));
+    }
 }
 
 TEST(Klangtauscher, AMusicFileThatCannotBeOpenedIsListedEmpty) {
@@ -586,9 +583,13 @@ TEST(Klangtauscher, AMusicFileThatCannotBeOpenedIsListedEmpty) {
         << out.text;
     EXPECT_TRUE(out.contains_line(music_line("01", "m", ".frev", "     0")));
     EXPECT_TRUE(out.contains_line("Musik 01 - Laenge       0 Bytes - REU-Start bei $FFFFF5"));
+    // Music that was not read makes no image: the copy begun is removed.
+    const std::vector<std::string> lines = printed(out);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"", "Musik 01 nicht lesbar, keine neue Nuviedatei erstellt ! Programm wird beendet."}));
     EXPECT_FALSE(file_exists(missing));
-    const Bytes copy = read_file(dir / "demo mit neuer Musik.reu");
-    EXPECT_EQ(first_difference(copy, expected_copy(image.bytes, kCappedRoom, {}, kStandardFormat)), -1);
+    EXPECT_FALSE(file_exists(dir / "demo mit neuer Musik.reu"));
+    EXPECT_EQ(read_file(dir / "demo.reu"), image.bytes);
 }
 
 // Music taken out of one image (the bytes from its start pointer up to the music area's end,

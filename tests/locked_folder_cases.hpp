@@ -18,9 +18,8 @@ struct LockedCase {
 inline const LockedCase kLockedCases[] = {
     {"CreateBytesOfAFile", [](Run& run, const std::string& n) { create_bytes(run, n, 1); }, "data.bin", kErrPermissionDenied},
     {"TextOutputOfAFile", [](Run& run, const std::string& n) { open_text_output(run, n, 1); }, "data.bin", kErrPermissionDenied},
-    // Reading alone cannot create the file, which is the last try but one; writing alone is
-    // refused again, and its refusal is the error.
-    {"OpenBytesOfANewFile", [](Run& run, const std::string& n) { open_bytes(run, n, 1); }, "new.bin", kErrPermissionDenied},
+    // An input is only ever read: a missing one is not created, even where the folder would allow it.
+    {"OpenBytesOfAMissingFile", [](Run& run, const std::string& n) { open_bytes(run, n, 1); }, "new.bin", kErrFileNotFound},
     {"CreateBytesOfANewFile", [](Run& run, const std::string& n) { create_bytes(run, n, 1); }, "new.bin", kErrPermissionDenied},
     {"MakeFolder", [](Run& run, const std::string& n) { make_folder(run, n); }, "made", kErrPathNotFound},
 };

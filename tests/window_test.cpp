@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -34,6 +35,7 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 400;
 constexpr int kCellWidth = platform::kGlyphWidth;
 constexpr int kCellHeight = platform::kGlyphHeight;
+constexpr int kRows = 25;
 constexpr int kCursorFirstLine = 14;
 constexpr uint32_t kLightGrey = 0xAAAAAA;  // a pixel of the 24-bit screen of the X server
 constexpr uint32_t kBlack = 0x000000;
@@ -110,6 +112,13 @@ std::vector<std::string> headless_rows_for(const std::string& program, const std
 }
 
 std::vector<std::string> headless_rows(const std::string& program) { return headless_rows_for(program, {}); }
+
+// Screen rows first to last; none when last is below first.
+struct RowSpan {
+    int first = 0;
+    int last = -1;
+    bool holds(int row) const { return row >= first && row <= last; }
+};
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -190,11 +199,24 @@ protected:
         }
         return true;
     }
-    bool screen_shows(unsigned long window, const std::vector<std::string>& rows) {
+    // The rows of the window that another window lies over; all of them when either cannot be found.
+    RowSpan rows_under(unsigned long window, unsigned long over) {
+        int left = 0, top = 0, over_left = 0, over_top = 0, width = 0, height = 0;
+        if (!x_->position(window, left, top) || !x_->position(over, over_left, over_top) ||
+            !x_->size(over, width, height))
+            return {1, kRows};
+        const int x = over_left - left, y = over_top - top;
+        if (x >= kWidth || x + width <= 0 || y >= kHeight || y + height <= 0) return {};
+        return {std::max(1, y / kCellHeight + 1), std::min(kRows, (y + height - 1) / kCellHeight + 1)};
+    }
+    // True when the window shows the rows (the rest blank), glyph by glyph; hidden rows are not
+    // looked at.
+    bool screen_shows(unsigned long window, const std::vector<std::string>& rows, RowSpan hidden = {}) {
         const std::vector<uint32_t> image = x_->pixels(window, kWidth, kHeight);
         if (image.empty()) return false;
         bool same = true;
-        for (int row = 1; row <= 25 && same; ++row) {
+        for (int row = 1; row <= kRows && same; ++row) {
+            if (hidden.holds(row)) continue;
             // The rows are UTF-8, one cell per character.
             const std::string text = row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
             size_t at = 0;
@@ -386,6 +408,49 @@ TEST_F(WindowTest, NamesShowTheirLettersAndAQuestionMarkForWhatTheFontLacks) {
     EXPECT_TRUE(eventually([&] { return screen_shows(window, rows); }));
     press(window, "space");
     EXPECT_EQ(exit_code(program_), 0);
+}
+
+// The error dialog opens over a screen that already shows every line printed before it: while
+// the box is open, each row it leaves in view is the runner's row at that dialog (a No ends the
+// runner's run there). Once right after the banner at the start of a run, once right after the
+// line for the image before the missing one.
+TEST_F(WindowTest, TheDialogOpensOverEverythingPrintedBeforeIt) {
+    Image image;
+    image.add_pictures(2);
+    image.set_music(music_bytes(10));
+    image.save(dir_ / "voll.reu");
+    struct Case {
+        std::string program;
+        std::vector<std::string> arguments;
+        std::string caption;
+    };
+    const Case cases[] = {
+        {"Kappmesser", {dir_ / "nirgends/lied.frev"}, "Unhandled Error #76"},
+        {"Klangschaufel", {dir_ / "voll.reu", dir_ / "fehlt.reu"}, "Unhandled Error #53"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::vector<std::string> runner_arguments{"--answer", "no", "--"};
+        runner_arguments.insert(runner_arguments.end(), c.arguments.begin(), c.arguments.end());
+        const std::vector<std::string> rows = headless_rows_for(c.program, runner_arguments);
+        int last_printed = 0;
+        for (int row = 1; row <= static_cast<int>(rows.size()); ++row)
+            if (!rows[row - 1].empty()) last_printed = row;
+        ASSERT_GT(last_printed, 0);
+
+        start(std::string(DUVER_BIN_DIR) + "/" + c.program, c.arguments);
+        const unsigned long window = wait_for_window("Untitled");
+        ASSERT_NE(window, 0u) << errors();
+        const unsigned long box = wait_for_window(c.caption);
+        ASSERT_NE(box, 0u) << errors();
+        const RowSpan hidden = rows_under(window, box);
+        ASSERT_GT(hidden.first, last_printed) << "the box hides the lines this test looks for";
+        EXPECT_TRUE(eventually([&] { return screen_shows(window, rows, hidden); }));
+        EXPECT_NE(find_window(c.caption), 0u);  // still open: the screen was seen under the box
+        press(box, "Escape");
+        EXPECT_EQ(exit_code(program_), 0);
+        EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
+    }
 }
 
 TEST_F(WindowTest, TheTextCursorShowsOnlyWhenAsked) {

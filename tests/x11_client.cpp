@@ -46,6 +46,12 @@ bool X11Client::size(unsigned long window, int& width, int& height) {
     return true;
 }
 
+bool X11Client::position(unsigned long window, int& left, int& top) {
+    Display* display = as_display(display_);
+    Window child;
+    return XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &left, &top, &child);
+}
+
 void X11Client::close_window(unsigned long window) {
     Display* display = as_display(display_);
     XEvent event{};

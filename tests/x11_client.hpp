@@ -19,6 +19,8 @@ public:
     // A viewable top-level window with this title, or 0.
     unsigned long find_window(const std::string& title);
     bool size(unsigned long window, int& width, int& height);
+    // Where the window's top left pixel lies on the screen.
+    bool position(unsigned long window, int& left, int& top);
     // What a window manager's close button sends: WM_DELETE_WINDOW.
     void close_window(unsigned long window);
     // The window's pixels, row by row, each 0 for black; empty when it cannot be read.

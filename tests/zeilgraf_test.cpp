@@ -284,14 +284,30 @@ TEST(ZeilgrafRefusal, LengthsThatAreNoWholeFrames) {
 }
 
 // A name that does not exist is made as an empty file on opening, then refused for its length.
-TEST(ZeilgrafRefusal, MissingNameLeavesAnEmptyFile) {
+// A name that does not exist is not created: the open fails, then the length.
+TEST(ZeilgrafRefusal, MissingNameIsNotCreated) {
     TempDir dir;
     const std::string music = dir / "neu.frev";
-    const RunOutput out = run_zeilgraf({}, {music});
+    const RunOutput out = run_zeilgraf({"--answer", "yes", "--answer", "yes"}, {music});
+    EXPECT_EQ(dialogs(out), (std::vector<std::string>{"DIALOG Unhandled Error #53", "  Line: 30 (in main module)",
+                                                      "DIALOG Unhandled Error #52", "  Line: 31 (in main module)"}))
+        << out.text;
     EXPECT_TRUE(out.contains_line(kBadLength)) << out.text;
-    ASSERT_TRUE(file_exists(music));
-    EXPECT_TRUE(read_file(music).empty());
+    EXPECT_FALSE(file_exists(music));
     EXPECT_FALSE(file_exists(dir / "neu.txt"));
+}
+
+// More frames than a frame count holds (2^24 + 1, a sparse file): refused as too long before a
+// byte is read, and no table.
+TEST(ZeilgrafRefusal, MoreFramesThanTheCountCanHold) {
+    TempDir dir;
+    const std::string music = dir / "riesig.frev";
+    write_file(music, {});
+    std::filesystem::resize_file(music, (16777216 + 1) * kFrameSize);
+    const RunOutput out = run_zeilgraf({}, {music});
+    EXPECT_TRUE(out.contains_line("Die frev-Datei ist zu lang (mehr als 16777216 Frames).")) << out.text;
+    EXPECT_TRUE(dialogs(out).empty()) << out.text;
+    EXPECT_FALSE(file_exists(dir / "riesig.txt"));
 }
 
 // A music file that cannot be opened: the dialog of the open, then that of the length, then the

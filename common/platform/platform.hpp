@@ -18,7 +18,6 @@ enum class Access { Read, Write, ReadWrite };
 enum class Disposition {
     MustExist,       // open an existing file; a missing one is an error
     OpenOrCreate,    // open an existing file unchanged, create a missing one empty
-    CreateOrEmpty,   // create the file, or empty it when it exists
 };
 
 struct OpenResult {
@@ -34,7 +33,23 @@ int64_t read_at(FileHandle handle, int64_t offset, void* buffer, size_t size, in
 int64_t write_at(FileHandle handle, int64_t offset, const void* buffer, size_t size, int& error);
 // The file's length in bytes, or -1 with an error number.
 int64_t file_length(FileHandle handle, int& error);
+// Cuts an open file to no bytes at all; 0, or the error number of a refused transfer.
+int empty_file(FileHandle handle);
 void close_file(FileHandle handle);
+// Removes a file, or a link, by its name; a folder or a device is left as it is.
+void remove_file(const std::string& name);
+
+// Which file a name or an open file stands for, whatever the path that leads to it: the device
+// and the inode on POSIX, the volume serial number and the file index on Windows. Hard links,
+// symbolic links and every other path to one file give the same identity.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t index = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// False when the name leads to no file that can be looked at.
+bool identity_of_name(const std::string& name, FileIdentity& identity);
+bool identity_of_file(FileHandle handle, FileIdentity& identity);
 
 bool folder_exists(const std::string& name);
 // 0 when made; 75 when a folder or file of that name exists; 76 on any other failure.

@@ -36,7 +36,6 @@ int disposition_flags(Disposition disposition) {
     switch (disposition) {
     case Disposition::MustExist: return 0;
     case Disposition::OpenOrCreate: return O_CREAT;
-    case Disposition::CreateOrEmpty: return O_CREAT | O_TRUNC;
     }
     return 0;
 }
@@ -147,9 +146,43 @@ int64_t file_length(FileHandle handle, int& error) {
     return info.st_size;
 }
 
+int empty_file(FileHandle handle) {
+    // Only a file with bytes in it is cut: a device such as a terminal has no length to cut,
+    // and opening it for output does not empty it either.
+    struct stat info;
+    if (::fstat(static_cast<int>(handle), &info) != 0) return transfer_error(errno);
+    if (!S_ISREG(info.st_mode) || info.st_size == 0) return 0;
+    int result;
+    do {
+        result = ::ftruncate(static_cast<int>(handle), 0);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : transfer_error(errno);
+}
+
 void close_file(FileHandle handle) {
     // Nothing to be done about a failing close: every write has already reached the system.
     ::close(static_cast<int>(handle));
+}
+
+void remove_file(const std::string& name) {
+    // A link goes, not what it leads to; a device reached under the name stays.
+    struct stat info;
+    if (::lstat(name.c_str(), &info) != 0) return;
+    if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) ::unlink(name.c_str());
+}
+
+bool identity_of_name(const std::string& name, FileIdentity& identity) {
+    struct stat info;
+    if (::stat(name.c_str(), &info) != 0) return false;
+    identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    return true;
+}
+
+bool identity_of_file(FileHandle handle, FileIdentity& identity) {
+    struct stat info;
+    if (::fstat(static_cast<int>(handle), &info) != 0) return false;
+    identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    return true;
 }
 
 bool folder_exists(const std::string& name) {

@@ -2,9 +2,10 @@
 // second thread, the end watcher on a third.
 //
 // The routine writes the screen cells and the cursor; the window draws them about every 16 ms
-// when they changed, turns key presses into KeyBuffer entries and end or pause requests, and
-// shows the ErrorDialog for the routine, which waits for the answer. The end watcher ends the
-// process once an end was requested and the routine has stopped.
+// when they changed, turns key presses into KeyBuffer entries and end or pause requests (and
+// wakes the routine when it waits a moment for a key), and shows the ErrorDialog for the
+// routine, which waits for the answer. The end watcher ends the process once an end was
+// requested and the routine has stopped.
 //
 // Everything the threads share lives in one object that is never destroyed: the process ends
 // with _Exit, and a thread that waits on something never finds it torn down by exit handlers.
@@ -51,18 +52,26 @@ public:
     Run* run = nullptr;
     Uint32 dialog_event = 0;  // the SDL user event that asks the window to show the dialog
 
-    // The dialog request and its answer, handed between the routine and the window.
-    std::mutex mutex;
-    std::condition_variable answered_signal;
-    std::string caption;
-    std::string text;
-    bool waiting = false;
-    bool answered = false;
-    bool answer = false;
+    // Routine thread: PollKey found no key. Waits a moment for one, or for a request, so that a
+    // program polling in a loop of its own does not keep a core busy. Keys typed before the end
+    // prompt are only dropped, without a wait.
+    void key_wanted(Run& waiting_run, KeyWait wait) override {
+        if (wait == KeyWait::Drain) return;
+        std::unique_lock lock(key_mutex);
+        key_signal.wait_for(lock, std::chrono::milliseconds(kKeyWaitMilliseconds),
+                            [&] { return key_wait_over(waiting_run); });
+    }
+
+    // Window thread, after a key or a request has arrived: the routine need not wait for it.
+    // Taking the lock orders the news before the routine's test of it, so no wake-up is lost.
+    void wake_routine() {
+        { std::lock_guard lock(key_mutex); }
+        key_signal.notify_one();
+    }
 
     // Routine thread: asks the window to show the box and waits for the answer.
     bool ask_continue(const std::string& dialog_caption, const std::string& dialog_text) override {
-        std::unique_lock lock(mutex);
+        std::unique_lock lock(dialog_mutex);
         caption = dialog_caption;
         text = dialog_text;
         waiting = true;
@@ -88,40 +97,58 @@ public:
         return answer;
     }
 
-    // Window thread: shows the box for the waiting routine and hands the answer back.
-    void show_dialog(SDL_Window* window) {
-        std::unique_lock lock(mutex);
-        if (!waiting || answered) return;
-        const std::string box_caption = caption;
-        const std::string box_text = text;
-        lock.unlock();
+    // Window thread: the texts of the box the routine waits for; false when none is wanted. The
+    // lock also makes every cell the routine printed before its request visible to the window.
+    bool take_request(std::string& box_caption, std::string& box_text) {
+        std::lock_guard lock(dialog_mutex);
+        if (!waiting || answered) return false;
+        box_caption = caption;
+        box_text = text;
+        return true;
+    }
 
-        bool yes = false;
-        if (!run->end_requested.load(std::memory_order_acquire)) {
-            const SDL_MessageBoxButtonData buttons[] = {
-                {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
-                {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
-            };
-            const SDL_MessageBoxData box = {SDL_MESSAGEBOX_ERROR, window,   box_caption.c_str(),
-                                            box_text.c_str(),     SDL_arraysize(buttons), buttons,
-                                            nullptr};
-            int button = 0;
-            if (SDL_ShowMessageBox(&box, &button) != 0) {
-                // Without a box there is nobody to say Yes: the run ends as after No.
-                std::fprintf(stderr, "cannot show the error dialog: %s\n", SDL_GetError());
-                button = 0;
-            }
-            yes = button == 1;
-            // Keys typed while the box was open were meant for the box.
-            SDL_PumpEvents();
-            SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
-        }
-        lock.lock();
+    // Window thread: hands the answer of the box back to the waiting routine.
+    void hand_answer(bool yes) {
+        std::lock_guard lock(dialog_mutex);
         answer = yes;
         answered = true;
         answered_signal.notify_all();
     }
+
+private:
+    // The short wait for a key.
+    std::mutex key_mutex;
+    std::condition_variable key_signal;
+
+    // The dialog request and its answer, handed between the routine and the window.
+    std::mutex dialog_mutex;
+    std::condition_variable answered_signal;
+    std::string caption;
+    std::string text;
+    bool waiting = false;
+    bool answered = false;
+    bool answer = false;
 };
+
+// Shows the Yes/No box over the window; true for Yes. Without a box there is nobody to say Yes:
+// the run ends as after No.
+bool show_box(SDL_Window* window, const std::string& caption, const std::string& text) {
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+    };
+    const SDL_MessageBoxData box = {SDL_MESSAGEBOX_ERROR,   window,  caption.c_str(), text.c_str(),
+                                    SDL_arraysize(buttons), buttons, nullptr};
+    int button = 0;
+    if (SDL_ShowMessageBox(&box, &button) != 0) {
+        std::fprintf(stderr, "cannot show the error dialog: %s\n", SDL_GetError());
+        button = 0;
+    }
+    // Keys typed while the box was open were meant for the box.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    return button == 1;
+}
 
 // Everything the three threads share; made once and never destroyed.
 struct Session {
@@ -215,9 +242,32 @@ void drop_text_of_key_press() {
 
 struct WindowState {
     SDL_Window* window;
+    SDL_Surface* screen;  // the cells as pixels, copied into the window when they changed
+    ShownScreen shown = {};
     bool closed = false;
     bool redraw = true;
 };
+
+// Brings the window up to date with the cells and the cursor.
+void show_screen(const Run& run, WindowState& state) {
+    if (state.redraw) state.shown.valid = false;
+    if (draw_changes(run, state.screen, state.shown) || state.redraw) present(state.window, state.screen);
+    state.redraw = false;
+}
+
+// The routine asks for the ErrorDialog. The box opens over a screen that shows everything the
+// routine printed before it: while the box is open, the window is not drawn again.
+void on_dialog_request(Session& session, WindowState& state) {
+    std::string caption, text;
+    if (!session.frontend.take_request(caption, text)) return;
+    bool yes = false;
+    if (!session.run.end_requested.load(std::memory_order_acquire)) {
+        show_screen(session.run, state);
+        yes = show_box(state.window, caption, text);
+    }
+    session.frontend.hand_answer(yes);
+    state.redraw = true;
+}
 
 void request_close(Run& run, WindowState& state) {
     run.request_end();
@@ -264,8 +314,7 @@ void on_text(Run& run, const SDL_TextInputEvent& input) {
 void handle(Session& session, WindowState& state, const SDL_Event& event) {
     Run& run = session.run;
     if (event.type == session.frontend.dialog_event) {
-        session.frontend.show_dialog(state.window);
-        state.redraw = true;
+        on_dialog_request(session, state);
         return;
     }
     switch (event.type) {
@@ -277,8 +326,10 @@ void handle(Session& session, WindowState& state, const SDL_Event& event) {
         break;
     case SDL_KEYDOWN: on_key_press(run, state, event.key); break;
     case SDL_TEXTINPUT: on_text(run, event.text); break;
-    default: break;
+    default: return;
     }
+    // A key, an end or a pause request may have arrived for a routine that waits for a key.
+    session.frontend.wake_routine();
 }
 
 bool is_headless_driver(const char* driver) {
@@ -319,18 +370,14 @@ int run_in_window(int argc, char** argv, Routine routine) {
     std::thread([session] { run_routine(session->run, session->routine); }).detach();
     std::thread(watch_for_end, session).detach();
 
-    WindowState state{window};
-    ShownScreen shown;
+    WindowState state{window, screen};
     for (;;) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, kFrameMilliseconds)) {
             handle(*session, state, event);
             while (SDL_PollEvent(&event)) handle(*session, state, event);
         }
-        if (state.closed) continue;
-        if (state.redraw) shown.valid = false;
-        if (draw_changes(session->run, screen, shown) || state.redraw) present(window, screen);
-        state.redraw = false;
+        if (!state.closed) show_screen(session->run, state);
     }
 }
 

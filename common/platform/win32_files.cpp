@@ -115,7 +115,6 @@ DWORD creation_disposition(Disposition disposition) {
     switch (disposition) {
     case Disposition::MustExist: return OPEN_EXISTING;
     case Disposition::OpenOrCreate: return OPEN_ALWAYS;
-    case Disposition::CreateOrEmpty: return CREATE_ALWAYS;
     }
     return OPEN_EXISTING;
 }
@@ -230,9 +229,45 @@ int64_t file_length(FileHandle handle, int& error) {
     return size.QuadPart;
 }
 
+int empty_file(FileHandle handle) {
+    // Only a file on a disk with bytes in it is cut: a device has no length to cut.
+    LARGE_INTEGER size{};
+    if (::GetFileType(as_handle(handle)) != FILE_TYPE_DISK || !::GetFileSizeEx(as_handle(handle), &size) ||
+        size.QuadPart == 0)
+        return 0;
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(as_handle(handle), start, nullptr, FILE_BEGIN) || !::SetEndOfFile(as_handle(handle)))
+        return transfer_error(::GetLastError());
+    return 0;
+}
+
 void close_file(FileHandle handle) {
     // Nothing to be done about a failing close: every write has already reached the system.
     ::CloseHandle(as_handle(handle));
+}
+
+void remove_file(const std::string& name) {
+    // DeleteFile removes files and links to files only; folders and devices refuse it.
+    ::DeleteFileW(system_name(name).c_str());
+}
+
+bool identity_of_file(FileHandle handle, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(as_handle(handle), &info)) return false;
+    identity = {info.dwVolumeSerialNumber,
+                (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return true;
+}
+
+bool identity_of_name(const std::string& name, FileIdentity& identity) {
+    // Opened without any access, only to be looked at; every sharing is allowed, so that a file
+    // that another program holds still gives its identity.
+    const HANDLE handle = ::CreateFileW(system_name(name).c_str(), 0, kShareReadWrite | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = identity_of_file(reinterpret_cast<FileHandle>(handle), identity);
+    ::CloseHandle(handle);
+    return known;
 }
 
 bool folder_exists(const std::string& name) {

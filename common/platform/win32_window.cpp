@@ -1,6 +1,7 @@
 // A real run on Windows: the window on the main thread (a GDI window of 80 by 25 cells, 8 by 16
 // pixels each), the routine on a second thread, the end watcher on a third. The window draws the
-// TextConsole, turns key presses into KeyBuffer entries and requests, and shows the ErrorDialog.
+// TextConsole, turns key presses into KeyBuffer entries and requests (and wakes the routine when
+// it waits a moment for a key), and shows the ErrorDialog.
 #include <windows.h>
 
 #include <array>
@@ -50,12 +51,35 @@ class WindowFrontend : public Frontend {
 public:
     HWND window = nullptr;  // set before the routine starts, never changed afterwards
 
+    // PollKey found no key: waits a moment for one, or for a request, so that a program
+    // polling in a loop of its own does not keep a core busy. Keys typed before the end prompt
+    // are only dropped, without a wait. (The system's timer may stretch the moment to its tick.)
+    // A slim lock and condition variable: their waits stay in the process, also under wine.
+    void key_wanted(Run& run, KeyWait wait) override {
+        if (wait == KeyWait::Drain) return;
+        ::AcquireSRWLockExclusive(&key_lock);
+        if (!key_wait_over(run)) ::SleepConditionVariableSRW(&key_signal, &key_lock, kKeyWaitMilliseconds, 0);
+        ::ReleaseSRWLockExclusive(&key_lock);
+    }
+
+    // Window thread, after a key or a request has arrived: the routine need not wait for it.
+    // Taking the lock orders the news before the routine's test of it, so no wake-up is lost.
+    void wake_routine() {
+        ::AcquireSRWLockExclusive(&key_lock);
+        ::ReleaseSRWLockExclusive(&key_lock);
+        ::WakeConditionVariable(&key_signal);
+    }
+
     bool ask_continue(const std::string& caption, const std::string& text) override {
         DialogRequest request{caption, text};
         // A window that is gone answers nothing, which is a No.
         ::SendMessageA(window, kAskMessage, 0, reinterpret_cast<LPARAM>(&request));
         return request.yes;
     }
+
+private:
+    SRWLOCK key_lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE key_signal = CONDITION_VARIABLE_INIT;
 };
 
 // What the window's thread keeps between messages.
@@ -67,6 +91,7 @@ struct WindowState {
     int ticks = 0;
     bool blink_on = true;
     bool drop_next_character = false;  // the key that ended a pause brings no character
+    WindowFrontend* frontend = nullptr;  // wakes the routine that waits a moment for a key
     HDC canvas = nullptr;         // the client area as drawn, blitted to the window on WM_PAINT
     HBITMAP canvas_bitmap = nullptr;
     uint32_t* pixels = nullptr;   // the canvas's pixels, row 0 at the top, 0x00RRGGBB
@@ -197,22 +222,37 @@ void paint(HWND window, WindowState& state) {
     ::EndPaint(window, &paint_info);
 }
 
+// A key, an end or a pause request may have arrived for a routine that waits for a key.
+void wake_routine(const WindowState& state) { state.frontend->wake_routine(); }
+
+// The routine asks for the ErrorDialog. The box opens over a screen that shows everything the
+// routine printed before it: the window is painted from the cells first, at once.
+bool ask_user(HWND window, const DialogRequest& request) {
+    ::InvalidateRect(window, nullptr, FALSE);
+    ::UpdateWindow(window);
+    const int answer = ::MessageBoxA(window, request.text.c_str(), request.caption.c_str(), MB_YESNO | MB_SYSTEMMODAL);
+    return answer == IDYES;  // closing the box, or anything else, is a No
+}
+
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
     auto* state = reinterpret_cast<WindowState*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
     if (state == nullptr) return ::DefWindowProcA(window, message, w, l);
     switch (message) {
     case WM_KEYDOWN:
         key_down(*state, w, l);
+        wake_routine(*state);
         return 0;
     case WM_SYSKEYDOWN:
         // F10 is a system key; with Alt held keys keep their usual meaning for the system.
         if (w == VK_F10) {
             key_down(*state, w, l);
+            wake_routine(*state);
             return 0;
         }
         break;
     case WM_CHAR:
         character(*state, w);
+        wake_routine(*state);
         return 0;
     case WM_TIMER:
         refresh(window, *state);
@@ -224,14 +264,13 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
         return 1;  // the whole client area is painted
     case kAskMessage: {
         auto* request = reinterpret_cast<DialogRequest*>(l);
-        const int answer = ::MessageBoxA(window, request->text.c_str(), request->caption.c_str(),
-                                         MB_YESNO | MB_SYSTEMMODAL);
-        request->yes = answer == IDYES;  // closing the box, or anything else, is a No
+        request->yes = ask_user(window, *request);
         return 0;
     }
     case WM_CLOSE:
         // The run ends after its current step; the end watcher then closes the window.
         state->run->request_end();
+        wake_routine(*state);
         return 0;
     case kEndMessage:
         ::DestroyWindow(window);
@@ -239,6 +278,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
     case WM_DESTROY:
         ::KillTimer(window, kRefreshTimer);
         state->run->request_end();
+        wake_routine(*state);
         ::PostQuitMessage(0);
         return 0;
     default:
@@ -296,6 +336,7 @@ int run_in_window(int argc, char** argv, Routine routine) {
     Run run(frontend, command_line);
     WindowState state;
     state.run = &run;
+    state.frontend = &frontend;
     for (size_t i = 0; i < state.shown.size(); ++i) state.shown[i] = run.console.cells[i].load();
 
     const HWND window = open_window(state);
