@@ -74,6 +74,9 @@ RunOutput run_program_failing_read(int failing_read, const std::string& program,
                                    const std::vector<std::string>& arguments);
 // The same with every read handing over at most half the bytes it asks for.
 RunOutput run_program_with_short_reads(const std::string& program, const std::vector<std::string>& arguments);
+// The same with `file` growing by `bytes` just before the run's first read of 1 MiB or more.
+RunOutput run_program_growing_file(const std::string& file, int64_t bytes, const std::string& program,
+                                   const std::vector<std::string>& arguments);
 
 // A small memory-backed folder mounted over an existing one, unmounted again when the object
 // goes: a medium that fills up.

@@ -164,6 +164,15 @@ RunOutput run_program_with_short_reads(const std::string& program, const std::ve
                                  {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
 }
 
+RunOutput run_program_growing_file(const std::string& file, int64_t bytes, const std::string& program,
+                                   const std::vector<std::string>& arguments) {
+    return run_with_environment(program, arguments,
+                                {{"LD_PRELOAD", DUVER_FAIL_READ_SHIM},
+                                 {"DUVER_GROW_FILE", file},
+                                 {"DUVER_GROW_BYTES", std::to_string(bytes)},
+                                 {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+}
+
 SmallMount::SmallMount(const std::string& where, const std::string& size) : where_(where) {
     mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
 }

@@ -174,6 +174,30 @@ TEST(Klangtauscher, FindsTheRoomAboveTheFirstFreeSlot) {
     }
 }
 
+// A music file that grows after it was listed (another program writing to it) is laid with the
+// length it was fitted with: the pieces below it stay within the cleared room, and the pictures
+// below the room are not touched. Here the room of 869 frames is filled exactly, and the first
+// file grows by 100 frames while the image is read.
+TEST(Klangtauscher, AMusicFileThatGrowsMeanwhileIsLaidAsItWasFitted) {
+    if (runs_windows_programs()) GTEST_SKIP() << "the growing file is made by a shim for Linux programs";
+    TempDir dir;
+    const Image image = image_with(767);
+    image.save(dir / "bild.reu");
+    const Bytes first = music_bytes(800, 5);
+    const Bytes second = music_bytes(69, 6);
+    write_file(dir / "a.frev", first);
+    write_file(dir / "b.frev", second);
+
+    const RunOutput out = run_program_growing_file(dir / "a.frev", 100 * kFrameSize, "Klangtauscher",
+                                                   {dir / "bild.reu", dir / "a.frev", dir / "b.frev"});
+
+    EXPECT_TRUE(out.contains_line("Musik 01 - Laenge   20000 Bytes - REU-Start bei $FFB1D5")) << out.text;
+    EXPECT_TRUE(out.contains_line("Neue Nuviedatei erstellt.")) << out.text;
+    const Bytes copy = read_file(dir / "bild mit neuer Musik.reu");
+    EXPECT_EQ(first_difference(copy, expected_copy(image.bytes, 869, {first, second}, kStandardFormat)), -1);
+    EXPECT_EQ(read_file(dir / "a.frev").size(), 900 * static_cast<size_t>(kFrameSize));
+}
+
 TEST(Klangtauscher, RefusesAnImageWithoutAFreeSlot) {
     TempDir dir;
     Image image = image_with(768);
