@@ -5,7 +5,6 @@
 #include "common/files.hpp"
 
 #include <algorithm>
-#include <array>
 
 namespace duver {
 
@@ -91,7 +90,7 @@ OpenFile* open_output(Run& run, const std::string& name, int number, FileMode mo
         run.fail(opened.error);
         return nullptr;
     }
-    int error = is_input(run, opened.handle) ? kErrPermissionDenied : platform::empty_file(opened.handle);
+    const int error = is_input(run, opened.handle) ? kErrPermissionDenied : platform::empty_file(opened.handle);
     if (error != 0) {
         platform::close_file(opened.handle);
         run.fail(error);
