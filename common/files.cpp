@@ -13,14 +13,6 @@ namespace {
 using platform::Access;
 using platform::Disposition;
 
-struct OpenTry {
-    Access access;
-    Disposition disposition;
-};
-
-// Inputs are only read: byte access to a dropped file opens it for reading and never creates it.
-constexpr OpenTry kOpenBytesTry{Access::Read, Disposition::MustExist};
-constexpr OpenTry kOpenExistingTry{Access::Read, Disposition::MustExist};
 // Outputs are opened without being emptied, so that an input met under an output's name is
 // left exactly as it is; only a file that is no input is emptied then.
 constexpr Access kCreateBytesAccess = Access::ReadWrite;
@@ -63,15 +55,17 @@ OpenFile* enter_file(Run& run, int number, platform::FileHandle handle, FileMode
     return &run.files.insert_or_assign(number, entry).first->second;
 }
 
-// Opens as the system grants it and enters the file under its number. Gives the new entry, or
-// nullptr after failing the run with the error of the refusal.
-OpenFile* open_into_table(Run& run, const std::string& name, int number, FileMode mode, const OpenTry& attempt) {
-    const platform::OpenResult opened = platform::open_file(name, attempt.access, attempt.disposition);
+// Opens an input and enters it under its number. Inputs are only read: an existing file is
+// opened for reading, and a missing one is never created. Gives the new entry, or nullptr after
+// failing the run with the error of the refusal.
+OpenFile* open_input(Run& run, const std::string& name, int number, FileMode mode) {
+    if (run.failed() || !number_is_free(run, number)) return nullptr;
+    const platform::OpenResult opened = platform::open_file(name, Access::Read, Disposition::MustExist);
     if (opened.error != 0) {
         run.fail(opened.error);
         return nullptr;
     }
-    return enter_file(run, number, opened.handle, mode, attempt.access);
+    return enter_file(run, number, opened.handle, mode, Access::Read);
 }
 
 bool is_input(const Run& run, platform::FileHandle handle) {
@@ -122,23 +116,18 @@ OpenFile* byte_transfer_entry(Run& run, int number, int64_t position, bool writi
     return file;
 }
 
-// One system write of all the bytes at the offset; the position follows the bytes written.
-void write_at(Run& run, OpenFile& file, int64_t offset, const void* bytes, size_t size) {
+// One system write of all the bytes at the offset; the position follows the bytes written. Gives
+// 0, or the error number; a file whose write failed is marked, so that an output is not kept.
+int write_at(OpenFile& file, int64_t offset, const void* bytes, size_t size) {
     int error = 0;
     const int64_t written = platform::write_at(file.handle, offset, bytes, size, error);
-    if (written < 0) {
-        run.fail(error);
-        return;
+    if (written >= 0) {
+        file.position = offset + written;
+        // A write cut short leaves no room for the rest: the medium is full.
+        if (static_cast<size_t>(written) < size) error = kErrPathFileAccess;
     }
-    file.position = offset + written;
-    // A write cut short leaves no room for the rest: the medium is full.
-    if (static_cast<size_t>(written) < size) run.fail(kErrPathFileAccess);
-}
-
-// The same for a byte output, which is marked unfinished when its write fails.
-void write_output_at(Run& run, OpenFile& file, int64_t offset, const void* bytes, size_t size) {
-    write_at(run, file, offset, bytes, size);
-    if (run.failed()) file.write_failed = true;
+    if (error != 0) file.write_failed = true;
+    return error;
 }
 
 // Removes a byte output that was not written whole, after its close; only while its name still
@@ -149,11 +138,16 @@ void remove_unfinished_output(const OpenFile& file) {
         platform::remove_file(file.unfinished_output_name);
 }
 
-// Sends the gathered text lines in one write.
-void write_unwritten_lines(Run& run, OpenFile& file) {
-    if (file.unwritten_lines.empty()) return;
-    write_at(run, file, file.position, file.unwritten_lines.data(), file.unwritten_lines.size());
+// Sends the gathered text lines in one write. Gives 0, or the error number of the write.
+int write_unwritten_lines(OpenFile& file) {
+    if (file.unwritten_lines.empty()) return 0;
+    const int error = write_at(file, file.position, file.unwritten_lines.data(), file.unwritten_lines.size());
     file.unwritten_lines.clear();
+    return error;
+}
+
+void fail_on(Run& run, int error) {
+    if (error != 0) run.fail(error);
 }
 
 }  // namespace
@@ -166,8 +160,7 @@ void keep_inputs(Run& run, std::span<const DroppedName> names) {
 }
 
 void open_bytes(Run& run, const std::string& name, int number) {
-    if (run.failed() || !number_is_free(run, number)) return;
-    open_into_table(run, name, number, FileMode::Bytes, kOpenBytesTry);
+    open_input(run, name, number, FileMode::Bytes);
 }
 
 void create_bytes(Run& run, const std::string& name, int number) {
@@ -177,8 +170,7 @@ void create_bytes(Run& run, const std::string& name, int number) {
 }
 
 void open_existing(Run& run, const std::string& name, int number) {
-    if (run.failed() || !number_is_free(run, number)) return;
-    OpenFile* file = open_into_table(run, name, number, FileMode::Reading, kOpenExistingTry);
+    OpenFile* file = open_input(run, name, number, FileMode::Reading);
     if (file == nullptr) return;
 
     // Opening alone does not prove the bytes can be read: read the first one. When that fails
@@ -227,7 +219,7 @@ void write_bytes_at(Run& run, int number, int64_t position, std::span<const uint
     if (run.failed()) return;
     OpenFile* file = byte_transfer_entry(run, number, position, true);
     if (file == nullptr) return;
-    write_output_at(run, *file, position - 1, bytes.data(), bytes.size());
+    fail_on(run, write_at(*file, position - 1, bytes.data(), bytes.size()));
 }
 
 void write_bytes_at(Run& run, int number, int64_t position, std::string_view bytes) {
@@ -263,7 +255,7 @@ void write_text_line(Run& run, int number, std::string_view text) {
         return;
     }
     file->unwritten_lines.append(text).append(kLineEnd);
-    if (file->unwritten_lines.size() >= kTextBlockSize) write_unwritten_lines(run, *file);
+    if (file->unwritten_lines.size() >= kTextBlockSize) fail_on(run, write_unwritten_lines(*file));
 }
 
 void close_file(Run& run, int number) {
@@ -272,7 +264,7 @@ void close_file(Run& run, int number) {
     OpenFile& file = found->second;
     // Text lines still gathered go out first; a failure there is the close's, so that no lost
     // line goes unreported.
-    if (!run.failed()) write_unwritten_lines(run, file);
+    if (!run.failed()) fail_on(run, write_unwritten_lines(file));
     platform::close_file(file.handle);
     if (file.write_failed && !file.unfinished_output_name.empty()) remove_unfinished_output(file);
     run.files.erase(found);
@@ -281,11 +273,7 @@ void close_file(Run& run, int number) {
 void close_all_files(Run& run) {
     for (auto& [number, file] : run.files) {
         // Lines handed over are written whatever ended the run; a failure can no longer be shown.
-        if (!file.unwritten_lines.empty()) {
-            int error = 0;
-            platform::write_at(file.handle, file.position, file.unwritten_lines.data(), file.unwritten_lines.size(),
-                               error);
-        }
+        write_unwritten_lines(file);
         platform::close_file(file.handle);
         // A byte output is closed by its program once it is whole; one still open is unfinished.
         if (!file.unfinished_output_name.empty()) remove_unfinished_output(file);

@@ -149,28 +149,30 @@ RunOutput run_program(const std::string& program, const std::vector<std::string>
     return run_with_environment(program, arguments, {});
 }
 
+namespace {
+
+// The shim's own settings, and what loads the shim into the run.
+Environment with_shim(Environment settings) {
+    settings.push_back({"LD_PRELOAD", DUVER_FAIL_READ_SHIM});
+    settings.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"});
+    return settings;
+}
+
+}  // namespace
+
 RunOutput run_program_failing_read(int failing_read, const std::string& program,
                                    const std::vector<std::string>& arguments) {
-    return run_with_environment(program, arguments,
-                                {{"LD_PRELOAD", DUVER_FAIL_READ_SHIM},
-                                 {"DUVER_FAIL_READ", std::to_string(failing_read)},
-                                 {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    return run_with_environment(program, arguments, with_shim({{"DUVER_FAIL_READ", std::to_string(failing_read)}}));
 }
 
 RunOutput run_program_with_short_reads(const std::string& program, const std::vector<std::string>& arguments) {
-    return run_with_environment(program, arguments,
-                                {{"LD_PRELOAD", DUVER_FAIL_READ_SHIM},
-                                 {"DUVER_SHORT_READS", "1"},
-                                 {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    return run_with_environment(program, arguments, with_shim({{"DUVER_SHORT_READS", "1"}}));
 }
 
 RunOutput run_program_growing_file(const std::string& file, int64_t bytes, const std::string& program,
                                    const std::vector<std::string>& arguments) {
-    return run_with_environment(program, arguments,
-                                {{"LD_PRELOAD", DUVER_FAIL_READ_SHIM},
-                                 {"DUVER_GROW_FILE", file},
-                                 {"DUVER_GROW_BYTES", std::to_string(bytes)},
-                                 {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    return run_with_environment(
+        program, arguments, with_shim({{"DUVER_GROW_FILE", file}, {"DUVER_GROW_BYTES", std::to_string(bytes)}}));
 }
 
 SmallMount::SmallMount(const std::string& where, const std::string& size) : where_(where) {
