@@ -130,12 +130,11 @@ int write_at(OpenFile& file, int64_t offset, const void* bytes, size_t size) {
     return error;
 }
 
-// Removes a byte output that was not written whole, after its close; only while its name still
-// leads to the file that was opened, so that nothing else is ever removed.
+// Removes a byte output that was not written whole, after its close: the file that holds the
+// unfinished bytes, wherever a link at the name leads, and only while it is still the file that
+// was opened, so that nothing else is ever removed.
 void remove_unfinished_output(const OpenFile& file) {
-    platform::FileIdentity now;
-    if (platform::identity_of_name(file.unfinished_output_name, now) && now == file.output_identity)
-        platform::remove_file(file.unfinished_output_name);
+    platform::remove_unfinished_file(file.unfinished_output_name, file.output_identity);
 }
 
 // Sends the gathered text lines in one write. Gives 0, or the error number of the write.

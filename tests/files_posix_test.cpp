@@ -88,8 +88,8 @@ TEST_F(FilesTest, WritesToAFullMediumFailWith75) {
     EXPECT_LT(lines_accepted, 1000);
 }
 
-// A byte output whose write failed is removed at its close: here a link to the full medium,
-// which goes while the medium stays. An output whose write went through stays.
+// A byte output whose write failed is removed at its close, but never a device: a link to the
+// full medium stays, and so does the medium.
 TEST_F(FilesTest, AnOutputWhoseWriteFailedIsRemovedAtItsClose) {
     std::filesystem::create_symlink("/dev/full", path("full.bin"));
     create_bytes(run, path("full.bin"), 1);
@@ -97,7 +97,7 @@ TEST_F(FilesTest, AnOutputWhoseWriteFailedIsRemovedAtItsClose) {
     EXPECT_EQ(run.pending_error, kErrPathFileAccess);
     run.pending_error = 0;
     close_file(run, 1);
-    EXPECT_FALSE(std::filesystem::is_symlink(path("full.bin")));
+    EXPECT_TRUE(std::filesystem::is_symlink(path("full.bin")));
     EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 

@@ -581,11 +581,8 @@ TEST(Klangtauscher, AFailedCopyGivesOneDialogAndNoSuccess) {
     const std::vector<std::string> lines = printed(out);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
               (std::vector<std::string>{"", "Die neue Nuviedatei konnte nicht geschrieben werden !", kEnds}));
-    // Nothing stays under the output's name: the link that led to the full medium is gone. (Under
-    // wine the device behind the link cannot be told apart from others; it is left alone there.)
-    if (!runs_windows_programs()) {
-        EXPECT_FALSE(std::filesystem::is_symlink(dir / "demo mit neuer Musik.reu"));
-    }
+    // A device is never removed, nor the user's link to it.
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "demo mit neuer Musik.reu"));
 }
 
 TEST(Klangtauscher, AMusicFileThatCannotBeOpenedIsListedEmpty) {

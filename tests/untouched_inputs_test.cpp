@@ -331,8 +331,47 @@ TEST(FullMedium, LeavesNoUnfinishedEditedMusic) {
         << out.text;
     EXPECT_TRUE(out.contains_line("Die neue frev-Datei konnte nicht geschrieben werden.")) << out.text;
     EXPECT_FALSE(out.contains_line("Neue frev-Datei erstellt.")) << out.text;
-    EXPECT_FALSE(fs::is_symlink(dir / "lied bearbeitet 4.frev"));
+    EXPECT_TRUE(fs::is_symlink(dir / "lied bearbeitet 4.frev"));  // a link to a device stays
     EXPECT_TRUE(read_file(dir / "lied.frev") == music_bytes(4));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A link at the name of an output that could not be written whole stays the user's link: what
+// goes is the file that holds the unfinished bytes, where the link leads; a device stays.
+
+TEST(LinkedUnfinishedOutput, TheFileItLeadsToGoesTheLinkStays) {
+    TempDir dir;
+    make_image(dir / "film.reu", 1, 3000);  // 75,000 bytes of music
+    const std::string elsewhere = dir / "anderswo";
+    fs::create_directory(elsewhere);
+    SmallMount mount(elsewhere, "64k");
+    if (!mount.mounted()) GTEST_SKIP() << "cannot mount a small folder here";
+    write_file(elsewhere + "/ziel.frev", music_bytes(2));
+    fs::create_symlink(elsewhere + "/ziel.frev", dir / "film 3000.frev");
+    const Bytes image = read_file(dir / "film.reu");
+
+    const RunOutput out = run_program("Klangschaufel", yes_then({dir / "film.reu"}));
+
+    EXPECT_EQ(dialogs(out), (std::vector<std::string>{"DIALOG Unhandled Error #75", "  Line: 81 (in main module)"}))
+        << out.text;
+    EXPECT_TRUE(out.contains_line("film: Musikdatei konnte nicht geschrieben werden.")) << out.text;
+    EXPECT_TRUE(fs::is_symlink(dir / "film 3000.frev"));
+    EXPECT_FALSE(fs::exists(elsewhere + "/ziel.frev"));
+    EXPECT_TRUE(read_file(dir / "film.reu") == image);
+}
+
+TEST(LinkedUnfinishedOutput, ALinkToADeviceStaysAndSoDoesTheDevice) {
+    TempDir dir;
+    make_image(dir / "film.reu", 1, 10);
+    fs::create_symlink("/dev/full", dir / "film 10.frev");
+
+    const RunOutput out = run_program("Klangschaufel", yes_then({dir / "film.reu"}));
+
+    EXPECT_EQ(dialogs(out), (std::vector<std::string>{"DIALOG Unhandled Error #75", "  Line: 81 (in main module)"}))
+        << out.text;
+    EXPECT_TRUE(out.contains_line("film: Musikdatei konnte nicht geschrieben werden.")) << out.text;
+    EXPECT_EQ(fs::read_symlink(dir / "film 10.frev"), "/dev/full");
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
 }  // namespace

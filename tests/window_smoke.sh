@@ -5,7 +5,9 @@
 #  1. Klangschaufel opens its window (640x400, "Untitled", text drawn); the End key at its
 #     prompt ends it with exit code 0.
 #  2. A missing file shows the ErrorDialog "Unhandled Error #53"; Return answers Yes, the run
-#     goes on to its prompt, and a key ends it with 0.
+#     goes on to its prompt, and a key ends it with 0; the output it began is finished.
+#  3. The end of the user's session while that dialog waits ends the program, and the output it
+#     had begun is removed as unfinished.
 set -euo pipefail
 bin="$1"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -68,4 +70,17 @@ press space
 status=0
 wait "$program" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with $status after its prompt"
+[ -f "$work/halb.bin" ] || fail "the finished output is gone"
+
+# 3. The session ends while the dialog waits.
+rm -f "$work/ja.txt" "$work/halb.bin"
+wine "$bin/window_smoke_program.exe" "Z:$work" </dev/null >/dev/null 2>&1 &
+program=$!
+probe dialog "Unhandled Error #53" || fail "no ErrorDialog for the missing file"
+[ -f "$work/halb.bin" ] || fail "the output was not begun before the dialog"
+wineboot --end-session </dev/null >/dev/null 2>&1
+for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program" 2>/dev/null && fail "the program still runs after the end of the session"
+[ ! -e "$work/halb.bin" ] || fail "the unfinished output stays after the end of the session"
+[ ! -e "$work/ja.txt" ] || fail "the run went on after the end of the session"
 echo "window smoke test passed"

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -496,6 +498,56 @@ TEST_F(WindowTest, TheProcessEndsWhenTheXServerGoesAway) {
     waitpid(server_, nullptr, 0);
     server_ = -1;
     EXPECT_TRUE(exit_code(program_).has_value());
+}
+
+// An end from outside while the dialog for a failed write waits: the music file cut short by a
+// full medium is removed, the image stays as it was, and the process is gone within seconds,
+// after a signal as that signal ends a process, after the loss of the display like a closed
+// window.
+TEST_F(WindowTest, AnEndFromOutsideWhileTheDialogWaitsLeavesNothingUnfinished) {
+    constexpr int kLostDisplay = 0;
+    for (const int end : {SIGINT, SIGTERM, SIGHUP, kLostDisplay}) {
+        SCOPED_TRACE(end == kLostDisplay ? "the display lost" : strsignal(end));
+        TempDir dir;
+        const std::string place = dir / "klein";
+        std::filesystem::create_directory(place);
+        SmallMount mount(place, "20m");  // the image fits, its music only in part
+        if (!mount.mounted()) GTEST_SKIP() << "cannot mount a small folder here";
+        Image image;
+        image.set_music(music_bytes(kMaxMusicFrames));
+        image.save(place + "/voll.reu");
+        const std::string unfinished = place + "/voll " + std::to_string(kMaxMusicFrames) + ".frev";
+
+        start(std::string(DUVER_BIN_DIR) + "/Klangschaufel", {place + "/voll.reu"});
+        ASSERT_NE(wait_for_window("Unhandled Error #75"), 0u) << errors();
+        ASSERT_TRUE(file_exists(unfinished));
+        if (end == kLostDisplay) {
+            x_.reset();
+            kill(server_, SIGKILL);
+            waitpid(server_, nullptr, 0);
+            server_ = -1;
+        } else {
+            kill(program_, end);
+        }
+
+        EXPECT_EQ(exit_code(program_), end == kLostDisplay ? 0 : 128 + end);
+        EXPECT_FALSE(file_exists(unfinished));
+        EXPECT_TRUE(read_file(place + "/voll.reu") == image.bytes);
+        EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
+        if (x_) {  // the box is gone with its program
+            EXPECT_TRUE(eventually([&] { return find_window("Unhandled Error #75") == 0; }));
+        }
+    }
+}
+
+// A signal at a menu, with nothing unfinished, ends the program within a moment too.
+TEST_F(WindowTest, ASignalAtAMenuEndsTheProgram) {
+    start(DUVER_WINDOW_PROBE);
+    ASSERT_NE(wait_for_window("Untitled"), 0u) << errors();
+    ASSERT_TRUE(eventually([&] { return has_line(output(), "ready"); }));
+    kill(program_, SIGTERM);
+    EXPECT_EQ(exit_code(program_), 128 + SIGTERM);
+    EXPECT_FALSE(has_line(output(), "loop ended"));
 }
 
 }  // namespace

@@ -36,8 +36,6 @@ int64_t file_length(FileHandle handle, int& error);
 // Cuts an open file to no bytes at all; 0, or the error number of a refused transfer.
 int empty_file(FileHandle handle);
 void close_file(FileHandle handle);
-// Removes a file, or a link, by its name; a folder or a device is left as it is.
-void remove_file(const std::string& name);
 
 // Which file a name or an open file stands for, whatever the path that leads to it: the device
 // and the inode on POSIX, the volume serial number and the file index on Windows. Hard links,
@@ -50,6 +48,11 @@ struct FileIdentity {
 // False when the name leads to no file that can be looked at.
 bool identity_of_name(const std::string& name, FileIdentity& identity);
 bool identity_of_file(FileHandle handle, FileIdentity& identity);
+
+// Removes an unfinished output: the file that the name leads to, also through a link, and only
+// while it is a regular file with the identity it had when it was opened. A link at the name
+// is the user's and stays; a folder or a device is never removed.
+void remove_unfinished_file(const std::string& name, const FileIdentity& opened);
 
 bool folder_exists(const std::string& name);
 // 0 when made; 75 when a folder or file of that name exists; 76 on any other failure.

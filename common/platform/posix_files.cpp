@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <thread>
 
 #include <fcntl.h>
@@ -164,13 +165,6 @@ void close_file(FileHandle handle) {
     ::close(static_cast<int>(handle));
 }
 
-void remove_file(const std::string& name) {
-    // A link goes, not what it leads to; a device reached under the name stays.
-    struct stat info;
-    if (::lstat(name.c_str(), &info) != 0) return;
-    if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) ::unlink(name.c_str());
-}
-
 bool identity_of_name(const std::string& name, FileIdentity& identity) {
     struct stat info;
     if (::stat(name.c_str(), &info) != 0) return false;
@@ -183,6 +177,19 @@ bool identity_of_file(FileHandle handle, FileIdentity& identity) {
     if (::fstat(static_cast<int>(handle), &info) != 0) return false;
     identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
     return true;
+}
+
+void remove_unfinished_file(const std::string& name, const FileIdentity& opened) {
+    // The name is followed through every link to the file that holds the bytes; that file's own
+    // entry goes, and a link on the way stays as the user made it.
+    char* resolved = ::realpath(name.c_str(), nullptr);
+    if (resolved == nullptr) return;
+    const std::string target = resolved;
+    std::free(resolved);
+    struct stat info;
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    const FileIdentity now{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    if (now == opened) ::unlink(target.c_str());
 }
 
 bool folder_exists(const std::string& name) {

@@ -7,16 +7,31 @@
 // routine, which waits for the answer. The end watcher ends the process once an end was
 // requested and the routine has stopped.
 //
+// An end from outside is an end like a closed window, also while the dialog is open or a number
+// is being typed: SIGINT, SIGTERM and SIGHUP (Ctrl+C in the starting terminal, kill, a shutdown,
+// the terminal closed) are taken by a thread of their own, and the loss of the X display by
+// Xlib's handler; both request the end, so that the files are closed and unfinished outputs
+// removed before the process ends. After a signal the process then ends as the signal would
+// have ended it.
+//
 // Everything the threads share lives in one object that is never destroyed: the process ends
 // with _Exit, and a thread that waits on something never finds it torn down by exit handlers.
 #include <SDL2/SDL.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -24,6 +39,7 @@
 #include "common/platform/glyphs.hpp"
 #include "common/platform/sdl_keys.hpp"
 #include "common/platform/window.hpp"
+#include "common/platform/x11_display.hpp"
 
 namespace duver {
 
@@ -45,6 +61,7 @@ constexpr int kWatchSecondSleep = 1;
 constexpr int kDialogPollMilliseconds = 10;   // the routine looks for an end while the dialog waits
 constexpr int kNoWindowExitCode = 1;
 constexpr int kEndExitCode = 0;
+constexpr int kOutsideEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The window side of the run, used by the routine through the Frontend interface.
 class WindowFrontend : public Frontend {
@@ -150,16 +167,51 @@ bool show_box(SDL_Window* window, const std::string& caption, const std::string&
     return button == 1;
 }
 
-// Everything the three threads share; made once and never destroyed.
+// Everything the threads share; made once and never destroyed.
 struct Session {
     WindowFrontend frontend;
     Run run;
     Routine routine;
+    std::atomic<int> ending_signal{0};  // the signal that ended the run; 0 for any other end
+    std::atomic<bool> box_open{false};  // the window's thread shows the Yes/No box
     explicit Session(std::string command_line, Routine routine)
         : run(frontend, std::move(command_line)), routine(routine) {
         frontend.run = &run;
     }
 };
+
+// SDL shows the Yes/No box in a process of its own, a child of this one. A box still open when
+// the run ends from outside would stay on the screen without its program: the children go too
+// (the programs start no other processes).
+void end_box_processes() {
+    const pid_t self = ::getpid();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // The parent is the second field after the process's name in brackets, which may hold
+        // blanks and brackets of its own.
+        std::ifstream stat_file(entry.path() / "stat");
+        std::string line;
+        std::getline(stat_file, line);
+        const size_t name_end = line.rfind(')');
+        if (name_end == std::string::npos) continue;
+        std::istringstream fields(line.substr(name_end + 1));
+        std::string state;
+        pid_t parent = 0;
+        if (fields >> state >> parent && parent == self) ::kill(static_cast<pid_t>(std::stol(name)), SIGKILL);
+    }
+}
+
+// Ends the process as the signal would have ended it: its own action again, and let through.
+void end_as_signal(int signal_number) {
+    std::signal(signal_number, SIG_DFL);
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
+    raise(signal_number);
+}
 
 // Ends the process once an end was requested (or the routine stopped) and the routine is done.
 void watch_for_end(Session* session) {
@@ -175,7 +227,40 @@ void watch_for_end(Session* session) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kWatchSecondSleep));
     close_all_files(run);
     std::fflush(nullptr);
+    if (session->box_open.load(std::memory_order_acquire)) end_box_processes();
+    if (const int signal_number = session->ending_signal.load(std::memory_order_acquire); signal_number != 0)
+        end_as_signal(signal_number);
     std::_Exit(kEndExitCode);
+}
+
+// The signals that end a run from outside. They are blocked in every thread from the start, so
+// that none of them ends the process before the files are closed; one thread waits for them.
+sigset_t outside_end_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal_number : kOutsideEndSignals) sigaddset(&signals, signal_number);
+    return signals;
+}
+
+void watch_for_signals(Session* session) {
+    const sigset_t signals = outside_end_signals();
+    int signal_number = 0;
+    while (sigwait(&signals, &signal_number) != 0) {
+    }
+    session->ending_signal.store(signal_number, std::memory_order_release);
+    session->run.request_end();
+    session->frontend.wake_routine();
+}
+
+// The run whose window Xlib's handler answers for; set once before the handler is installed.
+Session* session_of_display = nullptr;
+
+// The X display is gone: the run ends like a closed window. Xlib would end the process as soon
+// as this returns, so the window's thread waits here until the end watcher ends it.
+void on_display_lost() {
+    session_of_display->run.request_end();
+    session_of_display->frontend.wake_routine();
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
 // The screen as last drawn, to draw only when something changed.
@@ -263,7 +348,9 @@ void on_dialog_request(Session& session, WindowState& state) {
     bool yes = false;
     if (!session.run.end_requested.load(std::memory_order_acquire)) {
         show_screen(session.run, state);
+        session.box_open.store(true, std::memory_order_release);
         yes = show_box(state.window, caption, text);
+        session.box_open.store(false, std::memory_order_release);
     }
     session.frontend.hand_answer(yes);
     state.redraw = true;
@@ -341,6 +428,12 @@ bool is_headless_driver(const char* driver) {
 int run_in_window(int argc, char** argv, Routine routine) {
     const std::string command_line = start_of_run(platform::program_arguments(argc, argv));
 
+    // Before SDL starts threads of its own, so that every thread keeps the signals blocked; SDL's
+    // own handlers would only queue a quit event, which waits while the dialog is open.
+    const sigset_t signals = outside_end_signals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+
     // Software drawing into the window surface: the same pixels without starting a GL stack.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -369,6 +462,11 @@ int run_in_window(int argc, char** argv, Routine routine) {
     session->frontend.dialog_event = dialog_event;
     std::thread([session] { run_routine(session->run, session->routine); }).detach();
     std::thread(watch_for_end, session).detach();
+    std::thread(watch_for_signals, session).detach();
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        session_of_display = session;
+        platform::on_lost_display(on_display_lost);
+    }
 
     WindowState state{window, screen};
     for (;;) {

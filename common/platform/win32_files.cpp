@@ -246,11 +246,6 @@ void close_file(FileHandle handle) {
     ::CloseHandle(as_handle(handle));
 }
 
-void remove_file(const std::string& name) {
-    // DeleteFile removes files and links to files only; folders and devices refuse it.
-    ::DeleteFileW(system_name(name).c_str());
-}
-
 bool identity_of_file(FileHandle handle, FileIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(as_handle(handle), &info)) return false;
@@ -268,6 +263,25 @@ bool identity_of_name(const std::string& name, FileIdentity& identity) {
     const bool known = identity_of_file(reinterpret_cast<FileHandle>(handle), identity);
     ::CloseHandle(handle);
     return known;
+}
+
+void remove_unfinished_file(const std::string& name, const FileIdentity& opened) {
+    // Opened through any link at the name, the handle stands for the file that holds the bytes:
+    // that file is deleted by its handle, and a link at the name stays as the user made it.
+    const HANDLE handle = ::CreateFileW(system_name(name).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                        kShareReadWrite | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return;
+    BY_HANDLE_FILE_INFORMATION info{};
+    FileIdentity now;
+    const bool regular_file = ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &info) &&
+                              (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (regular_file && identity_of_file(reinterpret_cast<FileHandle>(handle), now) && now == opened) {
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = TRUE;
+        ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+    }
+    ::CloseHandle(handle);
 }
 
 bool folder_exists(const std::string& name) {

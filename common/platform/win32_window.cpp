@@ -36,29 +36,29 @@ constexpr int kCursorHeight = 2;           // the cursor is an underline of this
 constexpr DWORD kWatchFirstSleep = 15;
 constexpr DWORD kWatchSecondSleep = 1;
 
+// The routine looks for an end this often while the dialog waits.
+constexpr DWORD kDialogPollMilliseconds = 10;
+
 // Requests from the other threads to the window's thread.
-constexpr UINT kAskMessage = WM_APP + 1;  // lParam: a DialogRequest; answered before SendMessage returns
+constexpr UINT kAskMessage = WM_APP + 1;  // the routine waits for the ErrorDialog's answer
 constexpr UINT kEndMessage = WM_APP + 2;  // the run has ended: close the window and leave the loop
 
-struct DialogRequest {
-    const std::string& caption;
-    const std::string& text;
-    bool yes = false;
-};
-
-// The ErrorDialog is shown by the window's thread, as a system-modal box over the window.
+// The ErrorDialog is shown by the window's thread, as a system-modal box over the window. The
+// routine waits for the answer, or for an end request: an end of the session, or any other end,
+// must not wait for a box that nobody answers.
 class WindowFrontend : public Frontend {
 public:
     HWND window = nullptr;  // set before the routine starts, never changed afterwards
+    Run* run = nullptr;
 
     // PollKey found no key: waits a moment for one, or for a request, so that a program
     // polling in a loop of its own does not keep a core busy. Keys typed before the end prompt
     // are only dropped, without a wait. (The system's timer may stretch the moment to its tick.)
     // A slim lock and condition variable: their waits stay in the process, also under wine.
-    void key_wanted(Run& run, KeyWait wait) override {
+    void key_wanted(Run& waiting_run, KeyWait wait) override {
         if (wait == KeyWait::Drain) return;
         ::AcquireSRWLockExclusive(&key_lock);
-        if (!key_wait_over(run)) ::SleepConditionVariableSRW(&key_signal, &key_lock, kKeyWaitMilliseconds, 0);
+        if (!key_wait_over(waiting_run)) ::SleepConditionVariableSRW(&key_signal, &key_lock, kKeyWaitMilliseconds, 0);
         ::ReleaseSRWLockExclusive(&key_lock);
     }
 
@@ -68,18 +68,64 @@ public:
         ::AcquireSRWLockExclusive(&key_lock);
         ::ReleaseSRWLockExclusive(&key_lock);
         ::WakeConditionVariable(&key_signal);
+        ::AcquireSRWLockExclusive(&dialog_lock);
+        ::ReleaseSRWLockExclusive(&dialog_lock);
+        ::WakeConditionVariable(&answered_signal);
     }
 
-    bool ask_continue(const std::string& caption, const std::string& text) override {
-        DialogRequest request{caption, text};
+    // Routine thread: asks the window to show the box and waits for the answer or an end.
+    bool ask_continue(const std::string& dialog_caption, const std::string& dialog_text) override {
+        ::AcquireSRWLockExclusive(&dialog_lock);
+        caption = dialog_caption;
+        text = dialog_text;
+        waiting = true;
+        answered = false;
+        ::ReleaseSRWLockExclusive(&dialog_lock);
         // A window that is gone answers nothing, which is a No.
-        ::SendMessageA(window, kAskMessage, 0, reinterpret_cast<LPARAM>(&request));
-        return request.yes;
+        if (!::PostMessageW(window, kAskMessage, 0, 0)) return false;
+
+        ::AcquireSRWLockExclusive(&dialog_lock);
+        while (!answered && !run->end_requested.load(std::memory_order_acquire))
+            ::SleepConditionVariableSRW(&answered_signal, &dialog_lock, kDialogPollMilliseconds, 0);
+        waiting = false;
+        const bool yes = answered && answer;
+        ::ReleaseSRWLockExclusive(&dialog_lock);
+        return yes;
+    }
+
+    // Window thread: the texts of the box the routine waits for; false when none is wanted.
+    bool take_request(std::string& box_caption, std::string& box_text) {
+        ::AcquireSRWLockExclusive(&dialog_lock);
+        const bool wanted = waiting && !answered;
+        if (wanted) {
+            box_caption = caption;
+            box_text = text;
+        }
+        ::ReleaseSRWLockExclusive(&dialog_lock);
+        return wanted;
+    }
+
+    // Window thread: hands the answer of the box back to the routine, if it still waits.
+    void hand_answer(bool yes) {
+        ::AcquireSRWLockExclusive(&dialog_lock);
+        answer = yes;
+        answered = true;
+        ::ReleaseSRWLockExclusive(&dialog_lock);
+        ::WakeConditionVariable(&answered_signal);
     }
 
 private:
     SRWLOCK key_lock = SRWLOCK_INIT;
     CONDITION_VARIABLE key_signal = CONDITION_VARIABLE_INIT;
+
+    // The dialog request and its answer, handed between the routine and the window.
+    SRWLOCK dialog_lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE answered_signal = CONDITION_VARIABLE_INIT;
+    std::string caption;
+    std::string text;
+    bool waiting = false;
+    bool answered = false;
+    bool answer = false;
 };
 
 // What the window's thread keeps between messages.
@@ -227,11 +273,27 @@ void wake_routine(const WindowState& state) { state.frontend->wake_routine(); }
 
 // The routine asks for the ErrorDialog. The box opens over a screen that shows everything the
 // routine printed before it: the window is painted from the cells first, at once.
-bool ask_user(HWND window, const DialogRequest& request) {
-    ::InvalidateRect(window, nullptr, FALSE);
-    ::UpdateWindow(window);
-    const int answer = ::MessageBoxA(window, request.text.c_str(), request.caption.c_str(), MB_YESNO | MB_SYSTEMMODAL);
-    return answer == IDYES;  // closing the box, or anything else, is a No
+void ask_user(HWND window, WindowState& state) {
+    std::string caption, text;
+    if (!state.frontend->take_request(caption, text)) return;
+    bool yes = false;
+    if (!state.run->end_requested.load(std::memory_order_acquire)) {
+        ::InvalidateRect(window, nullptr, FALSE);
+        ::UpdateWindow(window);
+        // Closing the box, or anything else, is a No.
+        yes = ::MessageBoxA(window, text.c_str(), caption.c_str(), MB_YESNO | MB_SYSTEMMODAL) == IDYES;
+    }
+    state.frontend->hand_answer(yes);
+}
+
+// The user's session ends (logoff, shutdown): the run ends as for a closed window, and the
+// system, which ends the process once this message is answered, waits until the files are
+// closed and unfinished outputs removed. The routine leaves any wait for a key or for the
+// dialog at once; a statement that is running is finished first.
+void end_for_session(WindowState& state) {
+    state.run->request_end();
+    wake_routine(state);
+    while (!state.run->routine_stopped.load(std::memory_order_acquire)) ::Sleep(kWatchSecondSleep);
 }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -262,11 +324,12 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
         return 0;
     case WM_ERASEBKGND:
         return 1;  // the whole client area is painted
-    case kAskMessage: {
-        auto* request = reinterpret_cast<DialogRequest*>(l);
-        request->yes = ask_user(window, *request);
+    case kAskMessage:
+        ask_user(window, *state);
         return 0;
-    }
+    case WM_ENDSESSION:
+        if (w) end_for_session(*state);
+        return 0;
     case WM_CLOSE:
         // The run ends after its current step; the end watcher then closes the window.
         state->run->request_end();
@@ -337,6 +400,7 @@ int run_in_window(int argc, char** argv, Routine routine) {
     WindowState state;
     state.run = &run;
     state.frontend = &frontend;
+    frontend.run = &run;
     for (size_t i = 0; i < state.shown.size(); ++i) state.shown[i] = run.console.cells[i].load();
 
     const HWND window = open_window(state);
