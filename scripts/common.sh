@@ -3,6 +3,9 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# The five programs: all that ./run builds.
+PROGRAMS=(Klangschaufel Klangtauscher Kappmesser Zeilgraf Fotoschaufel)
+
 # The Debian packages the build and the tests use.
 PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev)
 # The window: SDL2, the console font whose glyphs the build compiles in, Xlib for the window
@@ -25,15 +28,28 @@ install_missing() {
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-# build_tree DIR [cmake options...]: configure once, then build. A tree configured with other
-# options (or before they were noted) is configured again with these.
+# build_tree DIR [cmake options...] [-- TARGET...]: configure once, then build the targets, or
+# everything when none are named. A tree configured with other options (or before they were
+# noted) is configured again with these; the targets are not options, so building a few of them
+# and later all of them uses one configuration and builds nothing twice.
 build_tree() {
     local dir="$1"
     shift
+    local options=() targets=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+        options+=("$1")
+        shift
+    done
+    if [ $# -gt 0 ]; then shift; fi
+    targets=("$@")
     local noted="$dir/duver-configure-options"
-    if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$noted" 2>/dev/null)" != "$*" ]; then
-        cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >&2
-        printf '%s' "$*" >"$noted"
+    if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$noted" 2>/dev/null)" != "${options[*]}" ]; then
+        cmake -S "$ROOT" -B "$dir" -G Ninja "${options[@]}" >&2
+        printf '%s' "${options[*]}" >"$noted"
     fi
-    cmake --build "$dir" >&2
+    if [ ${#targets[@]} -eq 0 ]; then
+        cmake --build "$dir" >&2
+    else
+        cmake --build "$dir" --target "${targets[@]}" >&2
+    fi
 }

@@ -186,10 +186,10 @@ TEST_F(Printing, UmlautsTakeOneCellEachWhenFittingAndWrapping) {
 // begins no UTF-8 character, as a name on Linux may hold.
 TEST_F(Printing, WhatTheFontLacksAndMalformedBytesShowAsQuestionMarks) {
     print_items(run, {"\u0141\u00F3d\u017A \u3042\U0001F600 x\xFF\xC3y"});
-    EXPECT_EQ(row(1), "?\u00F3d? ?? x??y");
+    EXPECT_EQ(row(1), "\u0141\u00F3d\u017A ?? x??y");
     EXPECT_EQ(cursor_row(), 2);
-    print_items(run, {std::string(78, 'd'), "\u0141\u00F3"}, true);
-    EXPECT_EQ(row(2), std::string(78, 'd') + "?\u00F3");
+    print_items(run, {std::string(78, 'd'), "\u0141\u3042"}, true);
+    EXPECT_EQ(row(2), std::string(78, 'd') + "\u0141?");
 }
 
 TEST_F(Printing, AFailedStatementPrintsNothing) {

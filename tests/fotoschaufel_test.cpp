@@ -298,7 +298,7 @@ TEST(Fotoschaufel, ThePictureFolderLandsBesideItsImageUnderItsOwnStem) {
     Image image = patterned_image(5);
     image.set_mark(0, kSlotMarkPicture);
     image.set_mark(1, kSlotMarkPicture);
-    const std::string stem = "\u0141\u00F3d\u017A_Gr\u00FC\u00DFe", shown = "?\u00F3d?_Gr\u00FC\u00DFe";
+    const std::string stem = "\u0141\u00F3d\u017A_Gr\u00FC\u00DFe_\u6B4C", shown = "\u0141\u00F3d\u017A_Gr\u00FC\u00DFe_?";
     const std::string dotted = dir / "vor.nach/film.reu", lettered = dir / ("vor.nach/" + stem + ".reu");
     image.save(dotted);
     image.save(lettered);

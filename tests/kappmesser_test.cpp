@@ -540,7 +540,8 @@ TEST(KappmesserSave, NewNamesFromTheOldStem) {
         {"demo_1234", 1234, cut_34, "demo bearbeitet 1200", "vor.nach"},
         {"Gr\u00FC\u00DFe", 1234, none, "Gr\u00FC\u00DFe bearbeitet 1234", ".versteckt"},
         {"Lied\u00E41234", 1234, cut_34, "Lied bearbeitet 1200"},
-        {"\u0141\u00F3d\u017A 5", 5, none, "\u0141\u00F3d\u017A bearbeitet 5", "\u0141\u00F3d\u017A", "?\u00F3d? bearbeitet 5"},
+        {"\u0141\u00F3d\u017A 5", 5, none, "\u0141\u00F3d\u017A bearbeitet 5", "\u0141\u00F3d\u017A"},
+        {"\u6B4C 5", 5, none, "\u6B4C bearbeitet 5", "\u039C\u03BF\u03C5\u03C3\u03B9\u03BA\u03AE", "? bearbeitet 5"},
         {"lang", 7, none, "lang bearbeitet 7", long_folder()},
     };
     for (const Case& c : cases) {

@@ -361,7 +361,10 @@ TEST(Klangschaufel, TheMusicFileLandsBesideItsImageUnderItsOwnStem) {
         {"vor.nach", "film.reu", "film: OK", "film 1234.frev"},
         {".versteckt", "film", "film: OK", "film 1234.frev"},  // a file without a "." of its own
         {"M\u00FCsik.alt", "Gr\u00FC\u00DFe.reu", "Gr\u00FC\u00DFe: OK", "Gr\u00FC\u00DFe 1234.frev"},
-        {"\u0141\u00F3d\u017A", "\u0141\u00F3d\u017A.reu", "?\u00F3d?: OK", "\u0141\u00F3d\u017A 1234.frev"},
+        {"\u0141\u00F3d\u017A", "\u0141\u00F3d\u017A.reu", "\u0141\u00F3d\u017A: OK", "\u0141\u00F3d\u017A 1234.frev"},
+        {"\u039C\u03BF\u03C5\u03C3\u03B9\u03BA\u03AE", "\u041C\u0443\u0437\u044B\u043A\u0430.reu",
+         "\u041C\u0443\u0437\u044B\u043A\u0430: OK", "\u041C\u0443\u0437\u044B\u043A\u0430 1234.frev"},
+        {"\u97F3\u697D", "\u6B4C \u00C4.reu", "? \u00C4: OK", "\u6B4C \u00C4 1234.frev"},
         {long_folder(), "film.reu", "film: OK", "film 1234.frev"},
     };
     const Image image = image_with_music(1234);

@@ -373,7 +373,7 @@ TEST(Klangtauscher, StemColumnCountsCharactersAndTheCopyLandsBesideTheImage) {
     const std::string image = dir / "Bilder.alt/demo.reu";
     image_with(7).save(image);
     const std::string stem40 = "Gr\u00FC\u00DFe aus \u0141\u00F3d\u017A, K\u00F6ln und \u00D6hringen: \u00C4\u00D6\u00DC \u00DF";
-    const std::string stem41 = "Einundvierzig: Gr\u00FC\u00DFe aus \u0141\u00F3d\u017A und K\u00F6ln \u00DF\u00E4";
+    const std::string stem41 = "Einundvierzig: Gr\u00FC\u00DFe aus \u6771\u4EAC\u90FD\u5E02 und K\u00F6ln \u00DF\u00E4";
     const std::string first = "Musik/" + stem40 + ".frev", second = "Musik/" + stem41 + ".frev";
     write_file(dir / first, music_bytes(2));
     write_file(dir / second, music_bytes(3));
@@ -386,9 +386,9 @@ TEST(Klangtauscher, StemColumnCountsCharactersAndTheCopyLandsBesideTheImage) {
     ASSERT_GE(lines.size(), 3u) << out.text;
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
               (std::vector<std::string>{
-                  "Musik 01: Gr\u00FC\u00DFe aus ?\u00F3d?, K\u00F6ln und \u00D6hringen: \u00C4\u00D6\u00DC \u00DF.frev -     2 Frames lang",
+                  "Musik 01: Gr\u00FC\u00DFe aus \u0141\u00F3d\u017A, K\u00F6ln und \u00D6hringen: \u00C4\u00D6\u00DC \u00DF.frev -     2 Frames lang",
                   "Nuviedatei: demo.reu",
-                  "Musik 02: Einundvierzig: Gr\u00FC\u00DFe aus ?\u00F3d? und K[...].frev -     3 Frames lang",
+                  "Musik 02: Einundvierzig: Gr\u00FC\u00DFe aus ???? und K[...].frev -     3 Frames lang",
               }));
     EXPECT_TRUE(out.contains_line("Dateiname: demo mit neuer Musik.reu")) << out.text;
     EXPECT_EQ(files_below(dir.path().string()),

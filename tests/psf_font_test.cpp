@@ -1,6 +1,7 @@
 // Reading the console font: glyphs found through the font's Unicode table, not by position.
 #include <gtest/gtest.h>
 
+#include <ios>
 #include <set>
 
 #include "common/platform/glyphs.hpp"
@@ -9,12 +10,28 @@
 namespace duver::font {
 namespace {
 
-// A PSF1 font of 256 glyphs whose glyph i has every row set to i, and a Unicode table that
-// maps the given code points to glyph indices; every other glyph has no entry.
-std::vector<uint8_t> make_font(const std::vector<std::pair<uint16_t, int>>& table, uint8_t mode = 0x02) {
+constexpr uint8_t kModeHasTable = 0x02;
+constexpr uint8_t kMode512 = 0x01;
+
+// The rows of glyph i in a made font: every row its low byte, the last row its high byte, so
+// that each of 512 glyphs differs from the others.
+Glyph pattern(int glyph) {
+    Glyph rows;
+    rows.fill(static_cast<uint8_t>(glyph & 0xFF));
+    rows[kGlyphHeight - 1] = static_cast<uint8_t>(glyph >> 8);
+    return rows;
+}
+
+// A PSF1 font of 256 glyphs (512 when the mode says so) with the pattern rows, and a Unicode
+// table that maps the given code points to glyph indices; every other glyph has no entry.
+std::vector<uint8_t> make_font(const std::vector<std::pair<uint16_t, int>>& table, uint8_t mode = kModeHasTable) {
+    const int glyph_count = (mode & kMode512) ? 512 : 256;
     std::vector<uint8_t> font = {0x36, 0x04, mode, 16};
-    for (int glyph = 0; glyph < 256; ++glyph) font.insert(font.end(), 16, static_cast<uint8_t>(glyph));
-    for (int glyph = 0; glyph < 256; ++glyph) {
+    for (int glyph = 0; glyph < glyph_count; ++glyph) {
+        const Glyph rows = pattern(glyph);
+        font.insert(font.end(), rows.begin(), rows.end());
+    }
+    for (int glyph = 0; glyph < glyph_count; ++glyph) {
         for (const auto& [code, index] : table) {
             if (index != glyph) continue;
             font.push_back(static_cast<uint8_t>(code & 0xFF));
@@ -40,9 +57,7 @@ TEST(PsfFont, MapsCharactersThroughTheUnicodeTable) {
     std::string error;
     ASSERT_TRUE(font_from_psf1(bytes, font, error)) << error;
     ASSERT_EQ(font.glyphs.size(), 256u);
-    Glyph expected;
-    expected.fill(200);
-    EXPECT_EQ(font.glyphs[200], expected);
+    EXPECT_EQ(font.glyphs[200], pattern(200));
     EXPECT_EQ(glyph_index(font, 'A'), 200);
     EXPECT_EQ(glyph_index(font, 'B'), 7);
     EXPECT_EQ(glyph_index(font, 0xE4), 100);    // a-umlaut
@@ -53,6 +68,22 @@ TEST(PsfFont, MapsCharactersThroughTheUnicodeTable) {
     EXPECT_EQ(glyph_index(font, 0x85), -1);
     for (size_t i = 1; i < font.characters.size(); ++i)
         EXPECT_LT(font.characters[i - 1].first, font.characters[i].first);  // sorted for the lookup
+}
+
+// Uni2-VGA16 has 512 glyphs: the characters of the second half find their own glyphs.
+TEST(PsfFont, ReadsTheSecondHalfOfA512GlyphFont) {
+    const std::vector<uint8_t> bytes =
+        make_font({{'A', 65}, {0x0141, 300}, {0x0416, 511}, {'?', 63}}, kModeHasTable | kMode512);
+    ConsoleFont font;
+    std::string error;
+    ASSERT_TRUE(font_from_psf1(bytes, font, error)) << error;
+    ASSERT_EQ(font.glyphs.size(), 512u);
+    EXPECT_EQ(glyph_index(font, 'A'), 65);
+    EXPECT_EQ(glyph_index(font, 0x0141), 300);  // L with stroke
+    EXPECT_EQ(glyph_index(font, 0x0416), 511);  // Cyrillic Zhe, the last glyph
+    EXPECT_EQ(font.glyphs[300], pattern(300));
+    EXPECT_EQ(font.glyphs[511], pattern(511));
+    EXPECT_EQ(font.glyphs[44], pattern(44));  // not mistaken for glyph 300 (= 256 + 44)
 }
 
 TEST(PsfFont, SkipsSequencesAndKeepsTheFirstGlyphOfACodePoint) {
@@ -86,6 +117,9 @@ TEST(PsfFont, RefusesWhatIsNoUsableFont) {
     eight_high[3] = 8;
     EXPECT_FALSE(font_from_psf1(eight_high, font, error));
     EXPECT_FALSE(font_from_psf1(make_font({{'A', 1}}), font, error));  // nothing to show a missing character
+    std::vector<uint8_t> half_of_512 = make_font({{'A', 1}, {'?', 2}});
+    half_of_512[2] |= kMode512;  // says 512 glyphs, holds 256 and a table
+    EXPECT_FALSE(font_from_psf1(half_of_512, font, error));
     EXPECT_TRUE(font_from_psf1(make_font({{'A', 1}, {'?', 2}}), font, error)) << error;
 }
 
@@ -110,20 +144,44 @@ TEST(ConsoleGlyphs, PrintableAsciiHasDistinctGlyphsAndTheBlankIsEmpty) {
     EXPECT_NE(underscore[13] | underscore[14], 0);
 }
 
-// German letters have glyphs of their own; what the font lacks, and control characters, are
-// shown as "?".
-TEST(ConsoleGlyphs, UmlautsHaveTheirGlyphsAndMissingCharactersShowAQuestionMark) {
+// German letters have glyphs of their own, and so have the letters of Central Europe, Greek and
+// Cyrillic; what the font lacks, and control characters, are shown as "?".
+TEST(ConsoleGlyphs, EuropeanLettersHaveTheirGlyphsAndMissingCharactersShowAQuestionMark) {
     const std::vector<uint8_t> question_mark = glyph_rows(platform::glyph_of('?'));
-    for (char32_t c : {U'\u00E4', U'\u00F6', U'\u00FC', U'\u00C4', U'\u00D6', U'\u00DC', U'\u00DF'}) {
+    for (char32_t c : {U'\u00E4', U'\u00F6', U'\u00FC', U'\u00C4', U'\u00D6', U'\u00DC', U'\u00DF',  // German
+                       U'\u0141', U'\u017A', U'\u0159', U'\u0161', U'\u0151',  // Polish, Czech, Hungarian
+                       U'\u039C', U'\u03C3', U'\u03AE',                        // Greek
+                       U'\u041C', U'\u044B'}) {                                 // Cyrillic
         const std::vector<uint8_t> glyph = glyph_rows(platform::glyph_of(c));
         EXPECT_FALSE(glyph.empty()) << static_cast<int>(c);
         EXPECT_NE(glyph, question_mark) << static_cast<int>(c);
         EXPECT_EQ(glyph_rows(platform::glyph_shown_for(c)), glyph);
     }
     EXPECT_NE(glyph_rows(platform::glyph_of(U'\u00E4')), glyph_rows(platform::glyph_of('a')));
-    for (char32_t c : {U'\u0141', U'\u017A', U'\u3042', U'\U0001F600', char32_t{0x07}, char32_t{0x85}}) {
+    for (char32_t c : {U'\u3042', U'\u6D4B', U'\U0001F600', char32_t{0x07}, char32_t{0x85}}) {
         EXPECT_EQ(platform::glyph_of(c), nullptr) << static_cast<int>(c);
         EXPECT_EQ(glyph_rows(platform::glyph_shown_for(c)), question_mark) << static_cast<int>(c);
+    }
+}
+
+// The font before Uni2-VGA16, read where Debian keeps it (package console-setup-linux).
+constexpr const char* kLat15Font = "/usr/share/consolefonts/Lat15-VGA16.psf.gz";
+// Lat15-VGA16 names well over 500 characters: fewer means the file was not read as a font.
+constexpr size_t kLat15CharactersAtLeast = 500;
+
+// German text, and all else Lat15-VGA16 showed, looks exactly as it did with that font: each of
+// its characters has the very same glyph rows in the table the build made.
+TEST(ConsoleGlyphs, EveryCharacterOfLat15Vga16KeepsItsGlyph) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(read_font_file(kLat15Font, bytes)) << kLat15Font;
+    ConsoleFont lat15;
+    std::string error;
+    ASSERT_TRUE(font_from_psf1(bytes, lat15, error)) << error;
+    ASSERT_GE(lat15.characters.size(), kLat15CharactersAtLeast);
+    for (const auto& [character, glyph] : lat15.characters) {
+        const Glyph& rows = lat15.glyphs[glyph];
+        EXPECT_EQ(glyph_rows(platform::glyph_of(character)), std::vector<uint8_t>(rows.begin(), rows.end()))
+            << "U+" << std::hex << static_cast<unsigned>(character);
     }
 }
 

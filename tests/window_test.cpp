@@ -395,18 +395,35 @@ TEST_F(WindowTest, TheExtractorsDialogsForAMissingImage) {
     EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
 }
 
-// Names as the user reads them: umlauts with their own glyphs, "?" for what the font lacks.
+// Names as the user reads them, pixel for pixel: umlauts, the letters of Central Europe, Greek
+// and Cyrillic with their own glyphs, "?" for what the font lacks.
 TEST_F(WindowTest, NamesShowTheirLettersAndAQuestionMarkForWhatTheFontLacks) {
-    const std::string umlauts = dir_ / "Gr\u00FC\u00DFe.reu", lacking = dir_ / "\u0141\u00F3d\u017A.reu";
-    write_file(umlauts, {1});
-    write_file(lacking, {1});
-    start(std::string(DUVER_BIN_DIR) + "/Klangschaufel", {umlauts, lacking});
+    struct Name {
+        const char* stem;
+        const char* shown;
+    };
+    const std::vector<Name> names = {
+        {"Gr\u00FC\u00DFe", "Gr\u00FC\u00DFe"},
+        {"\u0141\u00F3d\u017A", "\u0141\u00F3d\u017A"},
+        {"P\u0159\u00EDli\u0161", "P\u0159\u00EDli\u0161"},
+        {"\u039C\u03BF\u03C5\u03C3\u03B9\u03BA\u03AE", "\u039C\u03BF\u03C5\u03C3\u03B9\u03BA\u03AE"},
+        {"\u041C\u0443\u0437\u044B\u043A\u0430", "\u041C\u0443\u0437\u044B\u043A\u0430"},
+        {"Lied\u6B4C", "Lied?"},  // a CJK character: no glyph in the font
+    };
+    constexpr size_t kFirstNameRow = 5;  // below the banner and the hint
+    std::vector<std::string> files;
+    for (const Name& name : names) {
+        files.push_back(dir_ / (std::string(name.stem) + ".reu"));
+        write_file(files.back(), {1});
+    }
+    start(std::string(DUVER_BIN_DIR) + "/Klangschaufel", files);
     const unsigned long window = wait_for_window("Untitled");
     ASSERT_NE(window, 0u) << errors();
-    const std::vector<std::string> rows = headless_rows_for("Klangschaufel", {umlauts, lacking});
-    ASSERT_GE(rows.size(), 7u);
-    EXPECT_EQ(rows[5], "Datei Gr\u00FC\u00DFe ist nicht 16 MB gross und wird uebersprungen.");
-    EXPECT_EQ(rows[6], "Datei ?\u00F3d? ist nicht 16 MB gross und wird uebersprungen.");
+    const std::vector<std::string> rows = headless_rows_for("Klangschaufel", files);
+    ASSERT_GE(rows.size(), kFirstNameRow + names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(rows[kFirstNameRow + i],
+                  "Datei " + std::string(names[i].shown) + " ist nicht 16 MB gross und wird uebersprungen.");
     EXPECT_TRUE(eventually([&] { return screen_shows(window, rows); }));
     press(window, "space");
     EXPECT_EQ(exit_code(program_), 0);

@@ -8,31 +8,13 @@
 
 #include "tools/psf_font.hpp"
 
-namespace {
-
-bool ends_with(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-bool read_font(const std::string& name, std::vector<uint8_t>& bytes) {
-    FILE* in = ends_with(name, ".gz") ? popen(("gzip -dc '" + name + "'").c_str(), "r") : std::fopen(name.c_str(), "rb");
-    if (!in) return false;
-    uint8_t buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    const int status = ends_with(name, ".gz") ? pclose(in) : std::fclose(in);
-    return status == 0;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: font_to_cpp FONT.psf[.gz] OUTPUT.cpp\n");
         return 2;
     }
     std::vector<uint8_t> font;
-    if (!read_font(argv[1], font)) {
+    if (!duver::font::read_font_file(argv[1], font)) {
         std::fprintf(stderr, "font_to_cpp: cannot read %s\n", argv[1]);
         return 1;
     }

@@ -21,7 +21,23 @@ constexpr char32_t kQuestionMark = '?';
 
 bool is_control_character(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 }  // namespace
+
+bool read_font_file(const std::string& name, std::vector<uint8_t>& bytes) {
+    // A compressed font is unpacked by the system's gzip rather than by a library of our own.
+    const bool compressed = ends_with(name, ".gz");
+    FILE* in = compressed ? popen(("gzip -dc '" + name + "'").c_str(), "r") : std::fopen(name.c_str(), "rb");
+    if (!in) return false;
+    uint8_t buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    const int status = compressed ? pclose(in) : std::fclose(in);
+    return status == 0;
+}
 
 bool font_from_psf1(const std::vector<uint8_t>& bytes, ConsoleFont& font, std::string& error) {
     if (bytes.size() < kHeaderSize || bytes[0] != kMagic0 || bytes[1] != kMagic1) {

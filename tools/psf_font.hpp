@@ -1,6 +1,6 @@
-// Reading a Linux console font (PSF version 1, 8 pixels wide, 16 high) into the glyphs of the
-// window's text screen: every glyph of the font, and the characters it shows, found through the
-// font's Unicode table.
+// Reading a Linux console font (PSF version 1, 8 pixels wide, 16 high, 256 or 512 glyphs) into
+// the glyphs of the window's text screen: every glyph of the font, and the characters it shows,
+// found through the font's Unicode table.
 #pragma once
 
 #include <array>
@@ -19,6 +19,10 @@ struct ConsoleFont {
     std::vector<Glyph> glyphs;                              // in the font's own order
     std::vector<std::pair<char32_t, uint16_t>> characters;  // character and glyph index, sorted
 };
+
+// The bytes of a font file, gzip-compressed (a name ending in ".gz", as Debian ships its console
+// fonts) or not. False when the file cannot be read whole.
+bool read_font_file(const std::string& name, std::vector<uint8_t>& bytes);
 
 // The font from the bytes of a PSF1 font with a Unicode table. Control characters (U+0000 to
 // U+001F, U+007F to U+009F) are left out even where the font names a glyph for them, so that
