@@ -8,7 +8,9 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/files_test.hpp"
@@ -161,13 +163,18 @@ TEST_F(FilesTest, NamesOutsideTheAnsiCodePageAndLongPathsAreTakenExactly) {
     EXPECT_EQ(run.pending_error, 0);
 }
 
+// The first letter from `first` to Y that names no drive, or 0 when all of them do.
+char letter_of_no_drive(char first = 'Q') {
+    for (char letter = first; letter <= 'Y'; ++letter) {
+        const char root[] = {letter, ':', '\\', '\0'};
+        if (::GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR) return letter;
+    }
+    return 0;
+}
+
 // A drive letter that names no drive is an unavailable device, not a missing path.
 TEST_F(FilesTest, ANameOnADriveThatDoesNotExistGivesDeviceUnavailable) {
-    char drive = 0;
-    for (char letter = 'Q'; letter <= 'Y' && drive == 0; ++letter) {
-        const char root[] = {letter, ':', '\\', '\0'};
-        if (::GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR) drive = letter;
-    }
+    const char drive = letter_of_no_drive();
     ASSERT_NE(drive, 0) << "every drive letter from Q to Y is in use";
     for (const std::string& name : {std::string(1, drive) + ":\\film.reu", std::string(1, drive) + ":/Musik/lied.frev"}) {
         SCOPED_TRACE(name);
@@ -234,6 +241,165 @@ TEST_F(FilesTest, ArgumentsAreMadeFullAgainstTheStartFolder) {
     EXPECT_EQ(names, (std::vector<std::string>{here + "\\film.reu", "C:\\Musik\\film 1.reu",
                                                 "D:\\Neue Musik\\lied.frev", drive + "\\daten\\x.reu",
                                                 here + "\\sub\\a.b.reu", "", here + "\\" + lettered}));
+}
+
+// A relative name is joined to the start folder exactly as it is written, "." and ".." resolved
+// by the program: the system's own full-path rules would drop a trailing dot or blank, turn a
+// reserved stem into a device and "dir.\film.reu" into "dir\film.reu". A drive-relative name uses
+// that drive's current folder, a root-relative one the root of the start folder. The start folder
+// may be held plainly or in the long-path form; the names come out plain either way.
+TEST_F(FilesTest, RelativeArgumentsAreJoinedToTheStartFolderAsWritten) {
+    const std::wstring folder = dir.path().wstring();
+    const std::string here = dir.path().string();
+    ASSERT_EQ(here.find('/'), std::string::npos);
+    ASSERT_EQ(here[1], ':');
+    const std::string drive = here.substr(0, 2);
+    const std::string parent = here.substr(0, here.rfind('\\'));
+
+    // Two drive letters without a drive: one with a current folder that the system keeps for it
+    // (in the environment, as a shell does), one with none, which ends at its root.
+    const char none = letter_of_no_drive();
+    const char kept = none == 0 ? 0 : letter_of_no_drive(static_cast<char>(none + 1));
+    ASSERT_NE(kept, 0) << "fewer than two drive letters from Q to Y are free";
+    const std::string kept_drive = std::string(1, kept) + ":";
+    const std::string none_drive = std::string(1, none) + ":";
+    const std::wstring kept_variable = L"=" + std::filesystem::path(kept_drive).wstring();
+    const std::wstring kept_folder = std::filesystem::path(kept_drive).wstring() + L"\\Musik\\Neu";
+    ASSERT_TRUE(::SetEnvironmentVariableW(kept_variable.c_str(), kept_folder.c_str()));
+
+    struct NameCase {
+        const char* label;
+        std::string given;
+        std::string full;
+    };
+    const std::vector<NameCase> cases = {
+        {"trailing dot", "film.reu.", here + "\\film.reu."},
+        {"trailing blank", "film.reu ", here + "\\film.reu "},
+        {"trailing dots and blanks", "film.reu. .", here + "\\film.reu. ."},
+        {"reserved stem with extension", "NUL.reu", here + "\\NUL.reu"},
+        {"reserved stem alone", "con", here + "\\con"},
+        {"numbered reserved stem", "COM1.frev", here + "\\COM1.frev"},
+        {"folder with trailing dot", "dir.\\film.reu", here + "\\dir.\\film.reu"},
+        {"folder with trailing blank, slashes", "dir /LPT1.reu", here + "\\dir \\LPT1.reu"},
+        {"dot folders resolved", ".\\a\\.\\b\\..\\film.reu", here + "\\a\\film.reu"},
+        {"up from the start folder", "..\\film.reu.", parent + "\\film.reu."},
+        {"drive-relative on the start drive", drive + "film.reu.", here + "\\film.reu."},
+        {"drive-relative upwards", drive + "..\\AUX.reu", parent + "\\AUX.reu"},
+        {"drive-relative with a kept folder", kept_drive + "film.reu", kept_drive + "\\Musik\\Neu\\film.reu"},
+        {"drive-relative up from a kept folder", kept_drive + "..\\film.reu.", kept_drive + "\\Musik\\film.reu."},
+        {"drive-relative on no drive", none_drive + "film.reu", none_drive + "\\film.reu"},
+        {"root-relative", "\\daten\\x.reu", drive + "\\daten\\x.reu"},
+        {"root-relative with slashes", "/daten/x.reu ", drive + "\\daten\\x.reu "},
+        {"root-relative never above the root", "\\..\\daten\\PRN.reu", drive + "\\daten\\PRN.reu"},
+    };
+    std::vector<std::string> given;
+    for (const NameCase& c : cases) given.push_back(c.given);
+
+    const std::string start = platform::current_folder();
+    for (const std::wstring& held : {folder, L"\\\\?\\" + folder}) {
+        SCOPED_TRACE(std::filesystem::path(held).string());
+        ASSERT_TRUE(::SetCurrentDirectoryW(held.c_str()));
+        const std::vector<std::string> names = platform::absolute_arguments(given);
+        ASSERT_EQ(names.size(), cases.size());
+        for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(names[i], cases[i].full) << cases[i].label;
+    }
+    EXPECT_TRUE(platform::change_folder(start));
+    ::SetEnvironmentVariableW(kept_variable.c_str(), nullptr);
+}
+
+// The names of a folder as the system holds them, "." and ".." left out.
+std::set<std::string> names_in(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((L"\\\\?\\" + folder.wstring() + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.insert(std::filesystem::path(name).string());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
+// Everything below a folder removed under the exact names the system holds. The standard
+// library's removal goes through the full-path rules, which make "film.reu." another name and
+// COM1.frev a device (whose removal it then retries without end).
+void remove_exactly_below(const std::filesystem::path& folder) {
+    for (const std::string& name : names_in(folder)) {
+        const std::wstring exact = L"\\\\?\\" + (folder / name).wstring();
+        const DWORD attributes = ::GetFileAttributesW(exact.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            remove_exactly_below(folder / name);
+            ::RemoveDirectoryW(exact.c_str());
+        } else {
+            ::DeleteFileW(exact.c_str());
+        }
+    }
+}
+
+// A test's stay in a folder that gets names the system's rules would change: the folder is the
+// current one meanwhile, and is emptied by exact names at the end.
+class StayIn {
+public:
+    explicit StayIn(const std::filesystem::path& folder) : folder_(folder), before_(platform::current_folder()) {
+        changed_ = platform::change_folder(folder.string());
+    }
+    ~StayIn() {
+        platform::change_folder(before_);
+        remove_exactly_below(folder_);
+    }
+    StayIn(const StayIn&) = delete;
+    StayIn& operator=(const StayIn&) = delete;
+    bool changed() const { return changed_; }
+
+private:
+    std::filesystem::path folder_;
+    std::string before_;
+    bool changed_ = false;
+};
+
+// What a relative argument names is created, written and read under exactly that name, beside
+// the files that the system's own rules would have taken instead, which stay as they were.
+TEST_F(FilesTest, RelativeArgumentsOpenAndCreateTheFilesOfExactlyThoseNames) {
+    write_file(path("film.reu"), bytes_of("decoy"));
+    std::filesystem::create_directory(path("dir"));
+    write_file(path("dir\\film.reu"), bytes_of("decoy"));
+    const StayIn stay(dir.path());
+    ASSERT_TRUE(stay.changed());
+
+    struct FileCase {
+        const char* name;
+        const char* contents;
+    };
+    const FileCase cases[] = {
+        {"film.reu.", "dot"},  {"film.reu ", "blank"}, {"NUL.reu", "nul"},
+        {"con", "con"},        {"COM1.frev", "com1"},  {"dir.\\film.reu", "dotted folder"},
+    };
+    make_folder(run, platform::absolute_arguments({"dir."})[0]);
+    for (const FileCase& c : cases) {
+        create_bytes(run, platform::absolute_arguments({c.name})[0], 1);
+        write_bytes_at(run, 1, 1, c.contents);
+        close_file(run, 1);
+    }
+    ASSERT_EQ(run.pending_error, 0);
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"film.reu", "film.reu.", "film.reu ", "NUL.reu", "con",
+                                                             "COM1.frev", "dir", "dir."}));
+    EXPECT_EQ(names_in(dir.path() / "dir."), std::set<std::string>{"film.reu"});
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_bytes(run, platform::absolute_arguments({c.name})[0], 1);
+        EXPECT_EQ(read_back(run, 1, 1, std::string_view(c.contents).size()), bytes_of(c.contents));
+        close_file(run, 1);
+    }
+    EXPECT_EQ(read_file(path("film.reu")), bytes_of("decoy"));
+    EXPECT_EQ(read_file(path("dir\\film.reu")), bytes_of("decoy"));
+
+    // A drive-relative name on a drive that does not exist ends at its root and is refused there.
+    const char none = letter_of_no_drive();
+    ASSERT_NE(none, 0);
+    open_existing(run, platform::absolute_arguments({std::string(1, none) + ":film.reu"})[0], 1);
+    EXPECT_EQ(run.pending_error, kErrDeviceUnavailable);
+    close_all_files(run);
 }
 
 TEST_F(FilesTest, ProgramFolderHoldsTheRunningProgram) {

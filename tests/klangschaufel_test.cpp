@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -384,6 +385,74 @@ TEST(Klangschaufel, TheMusicFileLandsBesideItsImageUnderItsOwnStem) {
         EXPECT_EQ(read_file(dir / music), music_of(image, kMusicAreaEnd - 1234 * kFrameSize));
         inputs.expect_unchanged();
     }
+}
+
+// The folder a run is started from, for the time of one test: the test's own current folder,
+// which the run inherits.
+class StartFolder {
+public:
+    explicit StartFolder(const std::filesystem::path& folder) : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~StartFolder() { std::filesystem::current_path(before_); }
+    StartFolder(const StartFolder&) = delete;
+    StartFolder& operator=(const StartFolder&) = delete;
+
+private:
+    std::filesystem::path before_;
+};
+
+// A relative name is the file of exactly that name in the start folder, and its music lands
+// beside it: on Windows too, where the system's own full-path rules would read "film.reu" for
+// "film.reu.", the device NUL for "NUL.reu" and "dir\film.reu" for "dir.\film.reu". Those other
+// files lie there as well, with other music, and stay as they are.
+TEST(Klangschaufel, RelativeNamesAreTheFilesOfExactlyThoseNames) {
+    struct Case {
+        const char* image;
+        int64_t frames;  // different for each image, so that each music file tells its image
+        const char* line;
+        const char* music;
+    };
+    const Case cases[] = {
+        {"film.reu.", 5, "film: OK", "film 5.frev"},
+        {"NUL.reu", 7, "NUL: OK", "NUL 7.frev"},
+        {"dir./film.reu", 9, "film: OK", "dir./film 9.frev"},
+    };
+    const char* const look_alikes[] = {"film.reu", "dir/film.reu"};
+
+    TempDir dir;
+    std::filesystem::create_directory(dir / "dir.");
+    std::filesystem::create_directory(dir / "dir");
+    Inputs inputs;
+    std::set<std::string> expected_files;
+    std::vector<std::string> names;
+    std::vector<std::string> expected_lines;
+    for (const char* look_alike : look_alikes) {
+        image_with_music(2).save(dir / look_alike);
+        inputs.add(dir / look_alike);
+        expected_files.insert(look_alike);
+    }
+    for (const Case& c : cases) {
+        image_with_music(c.frames, kStandardFormat, static_cast<uint8_t>(c.frames)).save(dir / c.image);
+        inputs.add(dir / c.image);
+        names.push_back(c.image);
+        expected_lines.push_back(c.line);
+        expected_files.insert({c.image, c.music});
+    }
+    expected_lines.insert(expected_lines.end(), {"", closing_line(3, 3)});
+
+    const RunOutput out = [&] {
+        const StartFolder start(dir.path());
+        return run_program("Klangschaufel", names);
+    }();
+    EXPECT_EQ(messages(out), expected_lines) << out.text;
+    EXPECT_EQ(dialogs_and_end(out), std::vector<std::string>{"END prompt"});
+    EXPECT_EQ(files_below(dir.path().string()), expected_files);
+    for (const Case& c : cases) {
+        const Image image = image_with_music(c.frames, kStandardFormat, static_cast<uint8_t>(c.frames));
+        EXPECT_EQ(read_file(dir / c.music), music_of(image, kMusicAreaEnd - c.frames * kFrameSize)) << c.music;
+    }
+    inputs.expect_unchanged();
 }
 
 // The cut still ends at the first blank after the first ".", also when that "." is a folder's:

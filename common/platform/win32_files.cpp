@@ -6,6 +6,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -72,14 +73,20 @@ std::wstring resolved_below_root(std::wstring_view rest) {
     return joined;
 }
 
+// A text of the programs as the system's UTF-16.
+std::wstring wide_of(std::string_view utf8) {
+    const std::u16string units = utf16_of(utf8);
+    return std::wstring(units.begin(), units.end());
+}
+
 // The one conversion of a name for the system: "/" becomes "\", UTF-8 becomes UTF-16, and a
 // full name gets the long-path form, so that any name the system can hold is opened and created
 // under exactly that name, at any length, never under a look-alike. A relative name is left to
-// the system's own rules; a name already in a long-path or device form stays as it is.
+// the system's own rules (the programs see none: absolute_arguments makes each argument full);
+// a name already in a long-path or device form stays as it is.
 std::wstring system_name(const std::string& utf8) {
     const std::string name = with_backslashes(utf8);
-    const std::u16string units = utf16_of(name);
-    const std::wstring wide(units.begin(), units.end());
+    const std::wstring wide = wide_of(name);
     if (!is_full_name(name) || wide.starts_with(kLongPathPrefix) || wide.starts_with(kDevicePrefix)) return wide;
     if (wide[0] != L'\\') return std::wstring(kLongPathPrefix) + wide.substr(0, 3) + resolved_below_root(wide.substr(3));
     // \\server\share\rest: the server and the share are the root.
@@ -175,6 +182,84 @@ std::wstring system_text(SizeOf size_of, Fill fill) {
     if (length == 0 || length >= needed) return {};
     text.resize(length);
     return text;
+}
+
+// A full name in its plain form where it has one: "\\?\C:\x" is "C:\x" and "\\?\UNC\server\x"
+// is "\\server\x", as users read them. A name that only has the long-path or device form (a
+// volume's own name, "\\?\Volume{...}\x") stays as it is.
+std::wstring plain_full_name(const std::wstring& name) {
+    if (name.starts_with(kLongSharePrefix)) return L"\\\\" + name.substr(kLongSharePrefix.size());
+    if (name.starts_with(kLongPathPrefix)) {
+        const std::wstring rest = name.substr(kLongPathPrefix.size());
+        const bool drive = rest.size() >= 2 && rest[1] == L':' && (rest.size() == 2 || rest[2] == L'\\');
+        if (drive) return rest;
+    }
+    return name;
+}
+
+// The end of the first `count` "\"-separated parts of a name that start at `start`.
+size_t end_of_parts(std::wstring_view name, size_t start, int count) {
+    size_t end = start;
+    for (int part = 0; part < count; ++part) {
+        if (part > 0) ++end;  // past the "\" that ended the part before
+        end = std::min(name.find(L'\\', end), name.size());
+    }
+    return end;
+}
+
+// The length of a full name's root, which ".." never climbs above: "C:" of "C:\x",
+// "\\server\share" of "\\server\share\x", "\\?\Volume{...}" of a name in the long-path form.
+size_t root_length(std::wstring_view full) {
+    constexpr size_t kShareStart = 2;  // after the "\\" of a share
+    if (full.size() >= 2 && full[1] == L':') return 2;
+    if (full.starts_with(kLongPathPrefix) || full.starts_with(kDevicePrefix))
+        return end_of_parts(full, kLongPathPrefix.size(), 1);
+    return end_of_parts(full, kShareStart, 2);
+}
+
+// A full folder and a relative name in it, joined into one full name with "." and ".." resolved
+// below the folder's root.
+std::wstring joined_below(std::wstring_view folder, std::wstring_view relative) {
+    const size_t root = root_length(folder);
+    std::wstring below(folder.substr(root));
+    below += L'\\';
+    below += relative;
+    return std::wstring(folder.substr(0, root)) + L'\\' + resolved_below_root(below);
+}
+
+bool same_drive_letter(wchar_t a, wchar_t b) {
+    auto upper = [](wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; };
+    return upper(a) == upper(b);
+}
+
+// The current folder of a drive: the current folder itself when it lies on that drive, else the
+// one the system keeps for the drive, else the drive's root (a drive that does not exist has
+// none; its names then fail to open as an unavailable device).
+std::wstring drive_folder(wchar_t letter, const std::wstring& current) {
+    if (current.size() >= 2 && current[1] == L':' && same_drive_letter(current[0], letter)) return current;
+    // The bare drive holds no file name, so the system's full-path rules cannot change one here.
+    const wchar_t drive[] = {letter, L':', L'\0'};
+    const std::wstring kept = plain_full_name(
+        system_text([&] { return ::GetFullPathNameW(drive, 0, nullptr, nullptr); },
+                    [&](wchar_t* buffer, DWORD size) { return ::GetFullPathNameW(drive, size, buffer, nullptr); }));
+    if (kept.size() >= 2 && kept[1] == L':' && same_drive_letter(kept[0], letter)) return kept;
+    return {letter, L':', L'\\'};
+}
+
+// A relative name made full exactly as it is written, or empty when the current folder is not
+// known. The system's own full-path rules would drop a trailing dot or blank and turn a reserved
+// stem (NUL, CON, COM1 ...) into a device; here only "." and ".." folder parts are resolved, and
+// the name is then taken as a full one (system_name gives it the long-path form).
+// "Z:film.reu" is joined to the current folder of drive Z:, "\dir\film.reu" to the root of the
+// current folder, any other name to the current folder.
+std::wstring full_name_of(std::wstring_view relative) {
+    const std::wstring current = plain_full_name(wide_of(current_folder()));
+    if (current.empty()) return {};
+    const bool drive_relative = relative.size() >= 2 && relative[1] == L':';
+    if (drive_relative) return joined_below(drive_folder(relative[0], current), relative.substr(2));
+    const bool root_relative = relative.starts_with(L'\\');
+    if (root_relative) return joined_below(std::wstring_view(current).substr(0, root_length(current)), relative);
+    return joined_below(current, relative);
 }
 
 }  // namespace
@@ -340,13 +425,10 @@ std::vector<std::string> absolute_arguments(const std::vector<std::string>& argu
     for (const std::string& given : arguments) {
         // A dropped name is already full and stays exactly as it came; any other name is made
         // full against the current folder, which is still the folder the program was started
-        // from. An empty name stays empty.
+        // from, and names the file of exactly that name there. An empty name stays empty.
         std::string argument = with_backslashes(given);
         if (!argument.empty() && !is_full_name(argument)) {
-            const std::wstring relative = system_name(argument);
-            const std::wstring full = system_text(
-                [&] { return ::GetFullPathNameW(relative.c_str(), 0, nullptr, nullptr); },
-                [&](wchar_t* buffer, DWORD size) { return ::GetFullPathNameW(relative.c_str(), size, buffer, nullptr); });
+            const std::wstring full = full_name_of(wide_of(argument));
             if (!full.empty()) argument = utf8_name(full);
         }
         names.push_back(std::move(argument));
