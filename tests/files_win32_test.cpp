@@ -321,39 +321,19 @@ std::set<std::string> names_in(const std::filesystem::path& folder) {
     return names;
 }
 
-// Everything below a folder removed under the exact names the system holds. The standard
-// library's removal goes through the full-path rules, which make "film.reu." another name and
-// COM1.frev a device (whose removal it then retries without end).
-void remove_exactly_below(const std::filesystem::path& folder) {
-    for (const std::string& name : names_in(folder)) {
-        const std::wstring exact = L"\\\\?\\" + (folder / name).wstring();
-        const DWORD attributes = ::GetFileAttributesW(exact.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            remove_exactly_below(folder / name);
-            ::RemoveDirectoryW(exact.c_str());
-        } else {
-            ::DeleteFileW(exact.c_str());
-        }
-    }
-}
-
-// A test's stay in a folder that gets names the system's rules would change: the folder is the
-// current one meanwhile, and is emptied by exact names at the end.
+// A test's stay in a folder: the folder is the current one meanwhile (the temporary folder then
+// removes what the test made there by the exact names).
 class StayIn {
 public:
-    explicit StayIn(const std::filesystem::path& folder) : folder_(folder), before_(platform::current_folder()) {
+    explicit StayIn(const std::filesystem::path& folder) : before_(platform::current_folder()) {
         changed_ = platform::change_folder(folder.string());
     }
-    ~StayIn() {
-        platform::change_folder(before_);
-        remove_exactly_below(folder_);
-    }
+    ~StayIn() { platform::change_folder(before_); }
     StayIn(const StayIn&) = delete;
     StayIn& operator=(const StayIn&) = delete;
     bool changed() const { return changed_; }
 
 private:
-    std::filesystem::path folder_;
     std::string before_;
     bool changed_ = false;
 };

@@ -115,6 +115,12 @@ std::vector<std::string> headless_rows_for(const std::string& program, const std
 
 std::vector<std::string> headless_rows(const std::string& program) { return headless_rows_for(program, {}); }
 
+// Runs an action when it goes out of scope, also after a failed assertion.
+struct AtScopeEnd {
+    std::function<void()> action;
+    ~AtScopeEnd() { action(); }
+};
+
 // Screen rows first to last; none when last is below first.
 struct RowSpan {
     int first = 0;
@@ -152,14 +158,19 @@ protected:
     }
 
     void TearDown() override {
-        if (program_ > 0 && waitpid(program_, nullptr, WNOHANG) == 0) {
-            kill(program_, SIGKILL);
-            waitpid(program_, nullptr, 0);
-        }
+        stop_program();
         x_.reset();
         if (server_ > 0) {
             kill(server_, SIGTERM);
             waitpid(server_, nullptr, 0);
+        }
+    }
+
+    // Ends the program if it still runs: a test that failed midway.
+    void stop_program() {
+        if (program_ > 0 && waitpid(program_, nullptr, WNOHANG) == 0) {
+            kill(program_, SIGKILL);
+            waitpid(program_, nullptr, 0);
         }
     }
 
@@ -530,6 +541,7 @@ TEST_F(WindowTest, AnEndFromOutsideWhileTheDialogWaitsLeavesNothingUnfinished) {
         std::filesystem::create_directory(place);
         SmallMount mount(place, "20m");  // the image fits, its music only in part
         if (!mount.mounted()) GTEST_SKIP() << "cannot mount a small folder here";
+        const AtScopeEnd stop{[&] { stop_program(); }};  // a program still running keeps the mount busy
         Image image;
         image.set_music(music_bytes(kMaxMusicFrames));
         image.save(place + "/voll.reu");
