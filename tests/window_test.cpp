@@ -517,6 +517,7 @@ TEST_F(WindowTest, NoDisplayGivesExitCode1) {
     EXPECT_NE(errors().find("no window can be opened"), std::string::npos) << errors();
 }
 
+// Like a closed window: the run ends without the prompt, with exit code 0.
 TEST_F(WindowTest, TheProcessEndsWhenTheXServerGoesAway) {
     start(DUVER_WINDOW_PROBE);
     ASSERT_NE(wait_for_window("Untitled"), 0u) << errors();
@@ -525,7 +526,8 @@ TEST_F(WindowTest, TheProcessEndsWhenTheXServerGoesAway) {
     kill(server_, SIGKILL);
     waitpid(server_, nullptr, 0);
     server_ = -1;
-    EXPECT_TRUE(exit_code(program_).has_value());
+    EXPECT_EQ(exit_code(program_), 0);
+    EXPECT_FALSE(has_line(output(), "loop ended"));
 }
 
 // An end from outside while the dialog for a failed write waits: the music file cut short by a
