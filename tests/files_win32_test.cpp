@@ -321,30 +321,13 @@ std::set<std::string> names_in(const std::filesystem::path& folder) {
     return names;
 }
 
-// A test's stay in a folder: the folder is the current one meanwhile (the temporary folder then
-// removes what the test made there by the exact names).
-class StayIn {
-public:
-    explicit StayIn(const std::filesystem::path& folder) : before_(platform::current_folder()) {
-        changed_ = platform::change_folder(folder.string());
-    }
-    ~StayIn() { platform::change_folder(before_); }
-    StayIn(const StayIn&) = delete;
-    StayIn& operator=(const StayIn&) = delete;
-    bool changed() const { return changed_; }
-
-private:
-    std::string before_;
-    bool changed_ = false;
-};
-
 // What a relative argument names is created, written and read under exactly that name, beside
 // the files that the system's own rules would have taken instead, which stay as they were.
 TEST_F(FilesTest, RelativeArgumentsOpenAndCreateTheFilesOfExactlyThoseNames) {
     write_file(path("film.reu"), bytes_of("decoy"));
     std::filesystem::create_directory(path("dir"));
     write_file(path("dir\\film.reu"), bytes_of("decoy"));
-    const StayIn stay(dir.path());
+    const test::CurrentFolder stay(dir.path());  // the temporary folder removes its files by their exact names
     ASSERT_TRUE(stay.changed());
 
     struct FileCase {

@@ -29,6 +29,28 @@ private:
     std::filesystem::path path_;
 };
 
+// The test's current folder, changed for the time of a scope: the folder relative names are
+// taken against, and the start folder of a run begun meanwhile.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::filesystem::path& folder) : before_(std::filesystem::current_path()) {
+        std::error_code error;
+        std::filesystem::current_path(folder, error);
+        changed_ = !error;
+    }
+    ~CurrentFolder() {
+        std::error_code error;
+        std::filesystem::current_path(before_, error);
+    }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+    bool changed() const { return changed_; }
+
+private:
+    std::filesystem::path before_;
+    bool changed_ = false;
+};
+
 void write_file(const std::string& name, const Bytes& bytes);
 // Every file below the folder, by its name relative to it with "/" between folders: where a
 // run's outputs landed, and that nothing landed anywhere else.

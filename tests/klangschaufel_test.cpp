@@ -387,21 +387,6 @@ TEST(Klangschaufel, TheMusicFileLandsBesideItsImageUnderItsOwnStem) {
     }
 }
 
-// The folder a run is started from, for the time of one test: the test's own current folder,
-// which the run inherits.
-class StartFolder {
-public:
-    explicit StartFolder(const std::filesystem::path& folder) : before_(std::filesystem::current_path()) {
-        std::filesystem::current_path(folder);
-    }
-    ~StartFolder() { std::filesystem::current_path(before_); }
-    StartFolder(const StartFolder&) = delete;
-    StartFolder& operator=(const StartFolder&) = delete;
-
-private:
-    std::filesystem::path before_;
-};
-
 // A relative name is the file of exactly that name in the start folder, and its music lands
 // beside it: on Windows too, where the system's own full-path rules would read "film.reu" for
 // "film.reu.", the device NUL for "NUL.reu" and "dir\film.reu" for "dir.\film.reu". Those other
@@ -442,7 +427,7 @@ TEST(Klangschaufel, RelativeNamesAreTheFilesOfExactlyThoseNames) {
     expected_lines.insert(expected_lines.end(), {"", closing_line(3, 3)});
 
     const RunOutput out = [&] {
-        const StartFolder start(dir.path());
+        const CurrentFolder start(dir.path());
         return run_program("Klangschaufel", names);
     }();
     EXPECT_EQ(messages(out), expected_lines) << out.text;

@@ -65,6 +65,13 @@ struct LinkedOutputCase {
     const char* line;    // the program's line for the output it could not write
 };
 
+// Klangtauscher's inputs: an image and one music file, dropped in this order.
+void make_image_and_music(const TempDir& dir) {
+    make_image(dir / "film.reu", 7, 10);
+    write_file(dir / "m.frev", music_bytes(2));
+}
+std::vector<std::string> image_and_music(const TempDir& dir) { return yes_then({dir / "film.reu", dir / "m.frev"}); }
+
 const LinkedOutputCase kLinkedOutputCases[] = {
     {"Klangschaufel", "Klangschaufel", [](const TempDir& dir) { make_image(dir / "film.reu", 1, 10); },
      [](const TempDir& dir) { return yes_then({dir / "film.reu"}); }, "film 10.frev", "film.reu", "79",
@@ -84,19 +91,9 @@ const LinkedOutputCase kLinkedOutputCases[] = {
     {"Zeilgraf", "Zeilgraf", [](const TempDir& dir) { write_file(dir / "lied.frev", music_bytes(4)); },
      [](const TempDir& dir) { return yes_then({dir / "lied.frev"}); }, "lied.txt", "lied.frev", "44",
      "Datei nicht konvertiert: die Textdatei liess sich nicht anlegen."},
-    {"KlangtauscherToTheImage", "Klangtauscher",
-     [](const TempDir& dir) {
-         make_image(dir / "film.reu", 7, 10);
-         write_file(dir / "m.frev", music_bytes(2));
-     },
-     [](const TempDir& dir) { return yes_then({dir / "film.reu", dir / "m.frev"}); }, "film mit neuer Musik.reu",
+    {"KlangtauscherToTheImage", "Klangtauscher", make_image_and_music, image_and_music, "film mit neuer Musik.reu",
      "film.reu", "80", "Die neue Nuviedatei konnte nicht geschrieben werden !"},
-    {"KlangtauscherToAMusicFile", "Klangtauscher",
-     [](const TempDir& dir) {
-         make_image(dir / "film.reu", 7, 10);
-         write_file(dir / "m.frev", music_bytes(2));
-     },
-     [](const TempDir& dir) { return yes_then({dir / "film.reu", dir / "m.frev"}); }, "film mit neuer Musik.reu",
+    {"KlangtauscherToAMusicFile", "Klangtauscher", make_image_and_music, image_and_music, "film mit neuer Musik.reu",
      "m.frev", "80", "Die neue Nuviedatei konnte nicht geschrieben werden !"},
 };
 

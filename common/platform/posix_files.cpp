@@ -81,6 +81,11 @@ int transfer_error(int system_error) {
     }
 }
 
+// A file's identity: the device that holds it and its inode there.
+FileIdentity identity_from(const struct stat& info) {
+    return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
 }  // namespace
 
 OpenResult open_file(const std::string& name, Access access, Disposition disposition) {
@@ -168,14 +173,14 @@ void close_file(FileHandle handle) {
 bool identity_of_name(const std::string& name, FileIdentity& identity) {
     struct stat info;
     if (::stat(name.c_str(), &info) != 0) return false;
-    identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    identity = identity_from(info);
     return true;
 }
 
 bool identity_of_file(FileHandle handle, FileIdentity& identity) {
     struct stat info;
     if (::fstat(static_cast<int>(handle), &info) != 0) return false;
-    identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    identity = identity_from(info);
     return true;
 }
 
@@ -188,8 +193,7 @@ void remove_unfinished_file(const std::string& name, const FileIdentity& opened)
     std::free(resolved);
     struct stat info;
     if (::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-    const FileIdentity now{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-    if (now == opened) ::unlink(target.c_str());
+    if (identity_from(info) == opened) ::unlink(target.c_str());
 }
 
 bool folder_exists(const std::string& name) {

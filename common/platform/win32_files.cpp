@@ -79,6 +79,26 @@ std::wstring wide_of(std::string_view utf8) {
     return std::wstring(units.begin(), units.end());
 }
 
+// The end of the first `count` "\"-separated parts of a name that start at `start`.
+size_t end_of_parts(std::wstring_view name, size_t start, int count) {
+    size_t end = start;
+    for (int part = 0; part < count; ++part) {
+        if (part > 0) ++end;  // past the "\" that ended the part before
+        end = std::min(name.find(L'\\', end), name.size());
+    }
+    return end;
+}
+
+// The length of a full name's root, which ".." never climbs above: "C:" of "C:\x",
+// "\\server\share" of "\\server\share\x", "\\?\Volume{...}" of a name in the long-path form.
+size_t root_length(std::wstring_view full) {
+    constexpr size_t kShareStart = 2;  // after the "\\" of a share
+    if (full.size() >= 2 && full[1] == L':') return 2;
+    if (full.starts_with(kLongPathPrefix) || full.starts_with(kDevicePrefix))
+        return end_of_parts(full, kLongPathPrefix.size(), 1);
+    return end_of_parts(full, kShareStart, 2);
+}
+
 // The one conversion of a name for the system: "/" becomes "\", UTF-8 becomes UTF-16, and a
 // full name gets the long-path form, so that any name the system can hold is opened and created
 // under exactly that name, at any length, never under a look-alike. A relative name is left to
@@ -90,10 +110,9 @@ std::wstring system_name(const std::string& utf8) {
     if (!is_full_name(name) || wide.starts_with(kLongPathPrefix) || wide.starts_with(kDevicePrefix)) return wide;
     if (wide[0] != L'\\') return std::wstring(kLongPathPrefix) + wide.substr(0, 3) + resolved_below_root(wide.substr(3));
     // \\server\share\rest: the server and the share are the root.
-    const size_t server_end = wide.find(L'\\', 2);
-    const size_t share_end = server_end == std::wstring::npos ? std::wstring::npos : wide.find(L'\\', server_end + 1);
-    if (share_end == std::wstring::npos) return std::wstring(kLongSharePrefix) + wide.substr(2);
-    return std::wstring(kLongSharePrefix) + wide.substr(2, share_end - 1) + resolved_below_root(wide.substr(share_end + 1));
+    const size_t root = root_length(wide);
+    if (root >= wide.size()) return std::wstring(kLongSharePrefix) + wide.substr(2);
+    return std::wstring(kLongSharePrefix) + wide.substr(2, root - 2) + L'\\' + resolved_below_root(wide.substr(root + 1));
 }
 
 // A UTF-16 text of the system as the programs hold it.
@@ -197,26 +216,6 @@ std::wstring plain_full_name(const std::wstring& name) {
     return name;
 }
 
-// The end of the first `count` "\"-separated parts of a name that start at `start`.
-size_t end_of_parts(std::wstring_view name, size_t start, int count) {
-    size_t end = start;
-    for (int part = 0; part < count; ++part) {
-        if (part > 0) ++end;  // past the "\" that ended the part before
-        end = std::min(name.find(L'\\', end), name.size());
-    }
-    return end;
-}
-
-// The length of a full name's root, which ".." never climbs above: "C:" of "C:\x",
-// "\\server\share" of "\\server\share\x", "\\?\Volume{...}" of a name in the long-path form.
-size_t root_length(std::wstring_view full) {
-    constexpr size_t kShareStart = 2;  // after the "\\" of a share
-    if (full.size() >= 2 && full[1] == L':') return 2;
-    if (full.starts_with(kLongPathPrefix) || full.starts_with(kDevicePrefix))
-        return end_of_parts(full, kLongPathPrefix.size(), 1);
-    return end_of_parts(full, kShareStart, 2);
-}
-
 // A full folder and a relative name in it, joined into one full name with "." and ".." resolved
 // below the folder's root.
 std::wstring joined_below(std::wstring_view folder, std::wstring_view relative) {
@@ -260,6 +259,11 @@ std::wstring full_name_of(std::wstring_view relative) {
     const bool root_relative = relative.starts_with(L'\\');
     if (root_relative) return joined_below(std::wstring_view(current).substr(0, root_length(current)), relative);
     return joined_below(current, relative);
+}
+
+// A file's identity: the volume that holds it and its index there.
+FileIdentity identity_from(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 }  // namespace
@@ -334,8 +338,7 @@ void close_file(FileHandle handle) {
 bool identity_of_file(FileHandle handle, FileIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(as_handle(handle), &info)) return false;
-    identity = {info.dwVolumeSerialNumber,
-                (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    identity = identity_from(info);
     return true;
 }
 
@@ -358,10 +361,9 @@ void remove_unfinished_file(const std::string& name, const FileIdentity& opened)
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return;
     BY_HANDLE_FILE_INFORMATION info{};
-    FileIdentity now;
     const bool regular_file = ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &info) &&
                               (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    if (regular_file && identity_of_file(reinterpret_cast<FileHandle>(handle), now) && now == opened) {
+    if (regular_file && identity_from(info) == opened) {
         FILE_DISPOSITION_INFO disposition{};
         disposition.DeleteFile = TRUE;
         ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
