@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,9 +53,19 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
     return condition();
 }
 
-pid_t spawn(const std::vector<std::string>& command, const std::string& output_file) {
+// How a program is started beyond its command line: variables of its environment, and signals
+// whose action it inherits as "ignore", as nohup and a script's background job hand them on.
+struct StartOptions {
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::vector<int> ignored_signals;
+};
+
+pid_t spawn(const std::vector<std::string>& command, const std::string& output_file,
+            const StartOptions& options = {}) {
     const pid_t child = fork();
     if (child == 0) {
+        for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+        for (const int signal_number : options.ignored_signals) signal(signal_number, SIG_IGN);
         if (!output_file.empty()) {
             const int out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, STDOUT_FILENO);
@@ -86,6 +97,38 @@ std::optional<int> exit_code(pid_t child, std::chrono::milliseconds timeout = kT
         timeout);
     return code;
 }
+
+// The processes whose parent is the given one.
+std::vector<pid_t> children_of(pid_t parent) {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // The parent is the second field after the process's name in brackets, which may hold
+        // blanks and brackets of its own.
+        std::ifstream stat_file(entry.path() / "stat");
+        std::string line;
+        std::getline(stat_file, line);
+        const size_t name_end = line.rfind(')');
+        if (name_end == std::string::npos) continue;
+        std::istringstream fields(line.substr(name_end + 1));
+        std::string state;
+        pid_t process_parent = 0;
+        if (fields >> state >> process_parent && process_parent == parent) children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+// The signals a process holds blocked, one bit per signal (bit n - 1 for signal n).
+uint64_t blocked_signals(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+    return 0;
+}
+
+uint64_t signal_bit(int signal_number) { return uint64_t{1} << (signal_number - 1); }
 
 std::string read_text(const std::string& name) {
     std::ifstream in(name);
@@ -174,10 +217,14 @@ protected:
         }
     }
 
-    void start(const std::string& program, const std::vector<std::string>& arguments = {}) {
+    void start(const std::string& program, const std::vector<std::string>& arguments = {},
+               const StartOptions& options = {}) {
         std::vector<std::string> command{program};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        program_ = spawn(command, output_);
+        // What an earlier program of the test wrote is not taken for this one's.
+        std::filesystem::remove(output_);
+        std::filesystem::remove(output_ + ".err");
+        program_ = spawn(command, output_, options);
     }
     std::string output() const { return read_text(output_); }
     std::string errors() const { return read_text(output_ + ".err"); }
@@ -569,6 +616,105 @@ TEST_F(WindowTest, AnEndFromOutsideWhileTheDialogWaitsLeavesNothingUnfinished) {
             EXPECT_TRUE(eventually([&] { return find_window("Unhandled Error #75") == 0; }));
         }
     }
+}
+
+// A signal the program was started to ignore (nohup, a script's background job) stays ignored,
+// at the editor's menu and while the dialog waits; another end signal still ends the run, with
+// its own status.
+TEST_F(WindowTest, ASignalIgnoredFromTheStartStaysIgnored) {
+    const std::string music = dir_ / "lied.frev";
+    write_file(music, music_bytes(3));
+    const std::vector<std::string> menu = headless_rows_for("Kappmesser", {music});
+    struct Case {
+        int ignored;
+        int ending;
+        std::string program;
+        std::string argument;
+        std::string caption;  // the window the program waits in
+    };
+    const Case cases[] = {
+        {SIGINT, SIGTERM, "Kappmesser", music, "Untitled"},
+        {SIGTERM, SIGHUP, "Kappmesser", music, "Untitled"},
+        {SIGHUP, SIGINT, "Kappmesser", music, "Untitled"},
+        {SIGHUP, SIGTERM, "Klangschaufel", dir_ / "fehlt.reu", "Unhandled Error #53"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.ignored)) + " ignored, in " + c.program);
+        start(std::string(DUVER_BIN_DIR) + "/" + c.program, {c.argument}, {{}, {c.ignored}});
+        const unsigned long window = wait_for_window(c.caption);
+        ASSERT_NE(window, 0u) << errors();
+        if (c.program == "Kappmesser") {
+            ASSERT_TRUE(eventually([&] { return screen_shows(window, menu); }));
+        }
+        kill(program_, c.ignored);
+        EXPECT_FALSE(exit_code(program_, 1s).has_value()) << "the ignored signal ended the run";
+        EXPECT_NE(find_window(c.caption), 0u);
+        kill(program_, c.ending);
+        EXPECT_EQ(exit_code(program_), 128 + c.ending);
+        EXPECT_TRUE(eventually([&] { return find_window(c.caption) == 0; }));
+        EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
+    }
+}
+
+// A write that never returns (a hung network share) holds the first end request, which waits
+// for the running statement; a second signal, another or the same one again, ends the process at
+// once as that signal ends a process. The same signal again within a moment is the system's
+// repeat (a closed terminal sends SIGHUP twice): the run still ends as after one, and its music
+// file, begun but not closed, is removed. The image is only read.
+TEST_F(WindowTest, ASecondSignalEndsAtOnceWhileAWriteIsHeld) {
+    Image image;
+    image.set_music(music_bytes(kMaxMusicFrames));
+    const std::string input = dir_ / "voll.reu";
+    const std::string music = dir_ / ("voll " + std::to_string(kMaxMusicFrames) + ".frev");
+    image.save(input);
+    struct Case {
+        const char* name;
+        const char* hold;  // how long the music file's write is held, in ms
+        int first;
+        std::chrono::milliseconds gap;
+        int second;
+        bool ends_at_once;  // else the run ends as after the first, when the write is done
+    };
+    const Case cases[] = {
+        {"SIGTERM, then SIGINT", "forever", SIGTERM, 1000ms, SIGINT, true},
+        {"SIGTERM twice", "forever", SIGTERM, 1000ms, SIGTERM, true},
+        {"SIGHUP twice at once, as from a closed terminal", "1000", SIGHUP, 20ms, SIGHUP, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(std::string(DUVER_BIN_DIR) + "/Klangschaufel", {input},
+              {{{"LD_PRELOAD", DUVER_FAIL_READ_SHIM}, {"DUVER_HOLD_WRITE", c.hold}}, {}});
+        ASSERT_TRUE(eventually([&] { return errors().find("write held") != std::string::npos; })) << errors();
+        kill(program_, c.first);
+        EXPECT_FALSE(exit_code(program_, c.gap).has_value()) << "the first request did not wait";
+        kill(program_, c.second);
+        EXPECT_EQ(exit_code(program_, 5s), 128 + c.second);
+        if (!c.ends_at_once) {
+            EXPECT_FALSE(file_exists(music));
+        }
+        EXPECT_TRUE(read_file(input) == image.bytes);
+        EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
+        std::filesystem::remove(music);
+    }
+}
+
+// SDL shows the box in a process of its own. It answers the end signals as any process does, and
+// it goes with its program, also when that is killed with SIGKILL.
+TEST_F(WindowTest, TheBoxGoesWithItsProgramAlsoAfterSigkill) {
+    // The box's process, left without its parent, becomes this test's child, so that its end
+    // can be seen.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const AtScopeEnd no_longer{[] { prctl(PR_SET_CHILD_SUBREAPER, 0); }};
+    start(std::string(DUVER_BIN_DIR) + "/Klangschaufel", {dir_ / "fehlt.reu"});
+    ASSERT_NE(wait_for_window("Unhandled Error #53"), 0u) << errors();
+    const std::vector<pid_t> boxes = children_of(program_);
+    ASSERT_EQ(boxes.size(), 1u);
+    const pid_t box = boxes[0];
+    EXPECT_EQ(blocked_signals(box) & (signal_bit(SIGINT) | signal_bit(SIGTERM) | signal_bit(SIGHUP)), 0u);
+    kill(program_, SIGKILL);
+    EXPECT_EQ(exit_code(program_), 128 + SIGKILL);
+    EXPECT_EQ(exit_code(box, 5s), 128 + SIGKILL);
+    EXPECT_TRUE(eventually([&] { return find_window("Unhandled Error #53") == 0; }));
 }
 
 // A signal at a menu, with nothing unfinished, ends the program within a moment too.

@@ -12,13 +12,17 @@
 // the terminal closed) are taken by a thread of their own, and the loss of the X display by
 // Xlib's handler; both request the end, so that the files are closed and unfinished outputs
 // removed before the process ends. After a signal the process then ends as the signal would
-// have ended it.
+// have ended it. A signal the program was started to ignore (nohup, a script's background job)
+// stays ignored. A signal that comes when an end was requested already ends the process at
+// once: the first request waits for the running statement, and a write that never returns
+// must not hold the process for ever.
 //
 // Everything the threads share lives in one object that is never destroyed: the process ends
 // with _Exit, and a thread that waits on something never finds it torn down by exit handlers.
 #include <SDL2/SDL.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,10 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -46,6 +47,7 @@ namespace duver {
 namespace {
 
 using platform::KeyAction;
+using Clock = std::chrono::steady_clock;
 
 constexpr int kCellWidth = platform::kGlyphWidth;
 constexpr int kCellHeight = platform::kGlyphHeight;
@@ -61,7 +63,10 @@ constexpr int kWatchSecondSleep = 1;
 constexpr int kDialogPollMilliseconds = 10;   // the routine looks for an end while the dialog waits
 constexpr int kNoWindowExitCode = 1;
 constexpr int kEndExitCode = 0;
+constexpr int kBoxProcessOrphanedExitCode = 1;  // a box process whose program ended as it started
 constexpr int kOutsideEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// A signal repeated within this time after the first is the system's repeat, not a second request.
+constexpr auto kSameRequest = std::chrono::milliseconds(250);
 
 // The window side of the run, used by the routine through the Frontend interface.
 class WindowFrontend : public Frontend {
@@ -173,34 +178,28 @@ struct Session {
     Run run;
     Routine routine;
     std::atomic<int> ending_signal{0};  // the signal that ended the run; 0 for any other end
-    std::atomic<bool> box_open{false};  // the window's thread shows the Yes/No box
     explicit Session(std::string command_line, Routine routine)
         : run(frontend, std::move(command_line)), routine(routine) {
         frontend.run = &run;
     }
 };
 
-// SDL shows the Yes/No box in a process of its own, a child of this one. A box still open when
-// the run ends from outside would stay on the screen without its program: the children go too
-// (the programs start no other processes).
-void end_box_processes() {
-    const pid_t self = ::getpid();
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        // The parent is the second field after the process's name in brackets, which may hold
-        // blanks and brackets of its own.
-        std::ifstream stat_file(entry.path() / "stat");
-        std::string line;
-        std::getline(stat_file, line);
-        const size_t name_end = line.rfind(')');
-        if (name_end == std::string::npos) continue;
-        std::istringstream fields(line.substr(name_end + 1));
-        std::string state;
-        pid_t parent = 0;
-        if (fields >> state >> parent && parent == self) ::kill(static_cast<pid_t>(std::stol(name)), SIGKILL);
-    }
+// The program's process and the signal mask it was started with, noted before the end signals
+// are blocked: what a process forked from it starts from.
+pid_t program_process = 0;
+sigset_t startup_signal_mask;
+
+// SDL shows the Yes/No box in a process of its own, forked from the window's thread (the main
+// thread, which lives as long as the process). That process is an ordinary one: it answers
+// SIGINT, SIGTERM and SIGHUP as any process does, not with the program's blocked set, and the
+// system ends it when its program ends, however that happens (also by SIGKILL), so that no box
+// stays on the screen without its program. Runs in the child right after the fork: only calls
+// that are safe there.
+void on_child_process_start() {
+    pthread_sigmask(SIG_SETMASK, &startup_signal_mask, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The program may have ended before the request above: then nobody waits for this box.
+    if (::getppid() != program_process) ::_exit(kBoxProcessOrphanedExitCode);
 }
 
 // Ends the process as the signal would have ended it: its own action again, and let through.
@@ -227,7 +226,6 @@ void watch_for_end(Session* session) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kWatchSecondSleep));
     close_all_files(run);
     std::fflush(nullptr);
-    if (session->box_open.load(std::memory_order_acquire)) end_box_processes();
     if (const int signal_number = session->ending_signal.load(std::memory_order_acquire); signal_number != 0)
         end_as_signal(signal_number);
     std::_Exit(kEndExitCode);
@@ -235,21 +233,48 @@ void watch_for_end(Session* session) {
 
 // The signals that end a run from outside. They are blocked in every thread from the start, so
 // that none of them ends the process before the files are closed; one thread waits for them.
+// A signal whose action is "ignore" when the program starts is left as it is: the system still
+// queues a blocked signal that is ignored, and the waiting thread would take it as an end.
 sigset_t outside_end_signals() {
     sigset_t signals;
     sigemptyset(&signals);
-    for (const int signal_number : kOutsideEndSignals) sigaddset(&signals, signal_number);
+    for (const int signal_number : kOutsideEndSignals) {
+        struct sigaction action {};
+        if (sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+        sigaddset(&signals, signal_number);
+    }
     return signals;
 }
 
-void watch_for_signals(Session* session) {
-    const sigset_t signals = outside_end_signals();
-    int signal_number = 0;
-    while (sigwait(&signals, &signal_number) != 0) {
+bool holds_any(const sigset_t& signals) {
+    for (const int signal_number : kOutsideEndSignals)
+        if (sigismember(&signals, signal_number) == 1) return true;
+    return false;
+}
+
+// The first signal requests the end like a closed window. One that comes when an end was
+// requested already (a second signal, or one after a closed window) ends the process at once,
+// whatever the routine is doing: an output being written then stays as far as it was written.
+// The first signal once more right after it is the same request: a closed terminal sends SIGHUP
+// twice within a moment (the shell passes its own on, and the system sends one when the shell
+// ends), and that must not cut the end of the run short.
+void watch_for_signals(Session* session, sigset_t signals) {
+    int first_signal = 0;
+    Clock::time_point first_time;
+    for (;;) {
+        int signal_number = 0;
+        if (sigwait(&signals, &signal_number) != 0) continue;
+        const Clock::time_point now = Clock::now();
+        if (session->run.end_requested.load(std::memory_order_acquire)) {
+            if (signal_number == first_signal && now - first_time < kSameRequest) continue;
+            end_as_signal(signal_number);
+        }
+        first_signal = signal_number;
+        first_time = now;
+        session->ending_signal.store(signal_number, std::memory_order_release);
+        session->run.request_end();
+        session->frontend.wake_routine();
     }
-    session->ending_signal.store(signal_number, std::memory_order_release);
-    session->run.request_end();
-    session->frontend.wake_routine();
 }
 
 // The run whose window Xlib's handler answers for; set once before the handler is installed.
@@ -348,9 +373,7 @@ void on_dialog_request(Session& session, WindowState& state) {
     bool yes = false;
     if (!session.run.end_requested.load(std::memory_order_acquire)) {
         show_screen(session.run, state);
-        session.box_open.store(true, std::memory_order_release);
         yes = show_box(state.window, caption, text);
-        session.box_open.store(false, std::memory_order_release);
     }
     session.frontend.hand_answer(yes);
     state.redraw = true;
@@ -431,7 +454,9 @@ int run_in_window(int argc, char** argv, Routine routine) {
     // Before SDL starts threads of its own, so that every thread keeps the signals blocked; SDL's
     // own handlers would only queue a quit event, which waits while the dialog is open.
     const sigset_t signals = outside_end_signals();
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    program_process = ::getpid();
+    pthread_sigmask(SIG_BLOCK, &signals, &startup_signal_mask);
+    pthread_atfork(nullptr, nullptr, on_child_process_start);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
     // Software drawing into the window surface: the same pixels without starting a GL stack.
@@ -462,7 +487,7 @@ int run_in_window(int argc, char** argv, Routine routine) {
     session->frontend.dialog_event = dialog_event;
     std::thread([session] { run_routine(session->run, session->routine); }).detach();
     std::thread(watch_for_end, session).detach();
-    std::thread(watch_for_signals, session).detach();
+    if (holds_any(signals)) std::thread(watch_for_signals, session, signals).detach();
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
         session_of_display = session;
         platform::on_lost_display(on_display_lost);
