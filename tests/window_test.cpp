@@ -669,7 +669,7 @@ TEST_F(WindowTest, ASecondSignalEndsAtOnceWhileAWriteIsHeld) {
     image.save(input);
     struct Case {
         const char* name;
-        const char* hold;  // how long the music file's write is held, in ms
+        const char* hold;  // how long the music file's write is held: milliseconds, or "forever"
         int first;
         std::chrono::milliseconds gap;
         int second;
