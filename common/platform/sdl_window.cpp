@@ -246,12 +246,6 @@ sigset_t outside_end_signals() {
     return signals;
 }
 
-bool holds_any(const sigset_t& signals) {
-    for (const int signal_number : kOutsideEndSignals)
-        if (sigismember(&signals, signal_number) == 1) return true;
-    return false;
-}
-
 // The first signal requests the end like a closed window. One that comes when an end was
 // requested already (a second signal, or one after a closed window) ends the process at once,
 // whatever the routine is doing: an output being written then stays as far as it was written.
@@ -259,17 +253,16 @@ bool holds_any(const sigset_t& signals) {
 // twice within a moment (the shell passes its own on, and the system sends one when the shell
 // ends), and that must not cut the end of the run short.
 void watch_for_signals(Session* session, sigset_t signals) {
-    int first_signal = 0;
-    Clock::time_point first_time;
+    Clock::time_point first_time;  // when the signal of ending_signal came
     for (;;) {
         int signal_number = 0;
         if (sigwait(&signals, &signal_number) != 0) continue;
         const Clock::time_point now = Clock::now();
         if (session->run.end_requested.load(std::memory_order_acquire)) {
+            const int first_signal = session->ending_signal.load(std::memory_order_acquire);
             if (signal_number == first_signal && now - first_time < kSameRequest) continue;
             end_as_signal(signal_number);
         }
-        first_signal = signal_number;
         first_time = now;
         session->ending_signal.store(signal_number, std::memory_order_release);
         session->run.request_end();
@@ -487,7 +480,7 @@ int run_in_window(int argc, char** argv, Routine routine) {
     session->frontend.dialog_event = dialog_event;
     std::thread([session] { run_routine(session->run, session->routine); }).detach();
     std::thread(watch_for_end, session).detach();
-    if (holds_any(signals)) std::thread(watch_for_signals, session, signals).detach();
+    if (!sigisemptyset(&signals)) std::thread(watch_for_signals, session, signals).detach();
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
         session_of_display = session;
         platform::on_lost_display(on_display_lost);
