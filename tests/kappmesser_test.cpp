@@ -514,6 +514,39 @@ TEST(KappmesserEdits, ClosingTheWindowDuringAQuestionWritesNothing) {
     EXPECT_EQ(read_file(file), music);
 }
 
+// A pause holds the run wherever it waits for a key, as the window does: the key after it
+// resumes the run and is not typed, at a number question as at the menu.
+TEST(KappmesserEdits, TheKeyAfterAPauseResumesTheRunAndIsNotTyped) {
+    struct Case {
+        const char* where;
+        Args script;
+        int volume;
+    };
+    const Case cases[] = {
+        // The 5 resumes, Enter answers with an empty line: volume 0.
+        {"at a number question", concat({keys("4"), key("pause"), answer("5"), keys("9")}), 0},
+        // The 4 resumes, the 3 normalises to 15.
+        {"at the menu", concat({key("pause"), keys("439")}), 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        TempDir dir;
+        const std::string file = dir / "demo.frev";
+        const Bytes music = music_bytes(3);
+        write_file(file, music);
+        const RunOutput out = edit(file, {c.script});
+        EXPECT_TRUE(out.contains_line("Die gesamte Musik wurde auf Lautstaerke " + std::to_string(c.volume) +
+                                      " eingestellt."))
+            << out.text;
+        EXPECT_EQ(out.lines.back(), "END prompt");
+        Bytes expected = music;
+        for (size_t f = 0; f < 3; ++f)
+            expected[f * kFrame + kVolume] = static_cast<uint8_t>((music[f * kFrame + kVolume] & 0xF0) | c.volume);
+        EXPECT_EQ(read_file(dir / "demo bearbeitet 3.frev"), expected);
+        EXPECT_EQ(read_file(file), music);
+    }
+}
+
 // ---- saving ----
 
 TEST(KappmesserSave, NewNamesFromTheOldStem) {

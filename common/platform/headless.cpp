@@ -45,6 +45,12 @@ bool scripted_key_by_name(const std::string& name, ScriptedInput& input) {
 
 void HeadlessFrontend::key_wanted(Run& run, KeyWait wait) {
     if (wait == KeyWait::Drain) return;  // keys typed before the end prompt are not typed yet
+    // A pause holds the run wherever the routine waits for a key, as in the window: the next
+    // input resumes it and is not typed.
+    if (run.paused.load(std::memory_order_acquire)) {
+        paused(run);
+        return;
+    }
     if (inputs.empty()) {
         // Nothing left to type: the end prompt gets its key, every other wait ends like a
         // closed window.
