@@ -173,7 +173,19 @@ struct RowSpan {
 
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { start_x_server(); }
+
+    void TearDown() override {
+        stop_program();
+        x_.reset();
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+        }
+    }
+
+    // A virtual X server of the test's own, and the test's connection to it.
+    void start_x_server() {
         // The X server picks a free display number and writes it to the pipe.
         int pipe_ends[2];
         ASSERT_EQ(pipe(pipe_ends), 0);
@@ -200,13 +212,12 @@ protected:
         ASSERT_TRUE(x_->connected());
     }
 
-    void TearDown() override {
-        stop_program();
+    // The X server goes away at once, as at a desktop logout.
+    void lose_display() {
         x_.reset();
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
+        kill(server_, SIGKILL);
+        waitpid(server_, nullptr, 0);
+        server_ = -1;
     }
 
     // Ends the program if it still runs: a test that failed midway.
@@ -219,6 +230,8 @@ protected:
 
     void start(const std::string& program, const std::vector<std::string>& arguments = {},
                const StartOptions& options = {}) {
+        // A program left running by a failed row would stay behind, maybe in a held write.
+        stop_program();
         std::vector<std::string> command{program};
         command.insert(command.end(), arguments.begin(), arguments.end());
         // What an earlier program of the test wrote is not taken for this one's.
@@ -569,10 +582,7 @@ TEST_F(WindowTest, TheProcessEndsWhenTheXServerGoesAway) {
     start(DUVER_WINDOW_PROBE);
     ASSERT_NE(wait_for_window("Untitled"), 0u) << errors();
     ASSERT_TRUE(eventually([&] { return has_line(output(), "ready"); }));
-    x_.reset();
-    kill(server_, SIGKILL);
-    waitpid(server_, nullptr, 0);
-    server_ = -1;
+    lose_display();
     EXPECT_EQ(exit_code(program_), 0);
     EXPECT_FALSE(has_line(output(), "loop ended"));
 }
@@ -600,10 +610,7 @@ TEST_F(WindowTest, AnEndFromOutsideWhileTheDialogWaitsLeavesNothingUnfinished) {
         ASSERT_NE(wait_for_window("Unhandled Error #75"), 0u) << errors();
         ASSERT_TRUE(file_exists(unfinished));
         if (end == kLostDisplay) {
-            x_.reset();
-            kill(server_, SIGKILL);
-            waitpid(server_, nullptr, 0);
-            server_ = -1;
+            lose_display();
         } else {
             kill(program_, end);
         }
@@ -656,46 +663,139 @@ TEST_F(WindowTest, ASignalIgnoredFromTheStartStaysIgnored) {
     }
 }
 
-// A write that never returns (a hung network share) holds the first end request, which waits
-// for the running statement; a second signal, another or the same one again, ends the process at
-// once as that signal ends a process. The same signal again within a moment is the system's
-// repeat (a closed terminal sends SIGHUP twice): the run still ends as after one, and its music
-// file, begun but not closed, is removed. The image is only read.
-TEST_F(WindowTest, ASecondSignalEndsAtOnceWhileAWriteIsHeld) {
-    Image image;
-    image.set_music(music_bytes(kMaxMusicFrames));
-    const std::string input = dir_ / "voll.reu";
-    const std::string music = dir_ / ("voll " + std::to_string(kMaxMusicFrames) + ".frev");
-    image.save(input);
+// What ends a run from outside in the tests below: a signal, or one of these events.
+constexpr int kCloseWindow = -1;    // the window manager's close button
+constexpr int kDestroyWindow = -2;  // another program destroys the window
+constexpr int kLoseDisplay = -3;    // the X server goes away
+
+std::string event_name(int event) {
+    switch (event) {
+    case kCloseWindow: return "the window closed";
+    case kDestroyWindow: return "the window destroyed";
+    case kLoseDisplay: return "the display lost";
+    default: return strsignal(event);
+    }
+}
+
+class HeldWriteTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        image_.set_music(music_bytes(kMaxMusicFrames));
+        image_.save(input_);
+    }
+
+    // Klangschaufel extracts the image's music; its music file's write is held: for so many
+    // milliseconds, or "forever".
+    void start_held(const char* hold) {
+        if (!x_) start_x_server();
+        start(std::string(DUVER_BIN_DIR) + "/Klangschaufel", {input_},
+              {{{"LD_PRELOAD", DUVER_FAIL_READ_SHIM}, {"DUVER_HOLD_WRITE", hold}}, {}});
+        ASSERT_NE(window_ = wait_for_window("Untitled"), 0u) << errors();
+        ASSERT_TRUE(eventually([&] { return errors().find("write held") != std::string::npos; })) << errors();
+    }
+
+    void send(int event) {
+        switch (event) {
+        case kCloseWindow: close_window(window_); break;
+        case kDestroyWindow: x_->destroy_window(window_); break;
+        case kLoseDisplay: lose_display(); break;
+        default: kill(program_, event); break;
+        }
+    }
+
+    Image image_;
+    const std::string input_ = dir_ / "voll.reu";
+    const std::string music_ = dir_ / ("voll " + std::to_string(kMaxMusicFrames) + ".frev");
+    unsigned long window_ = 0;
+};
+
+// The several signals and events of one end from outside (a logout, a closed terminal, a desktop
+// that goes) are one request: the run waits for the held write, then ends with the status of the
+// first request, its begun music file removed and the image only read.
+TEST_F(HeldWriteTest, TheSignalsOfOneEventEndTheRunAfterTheWrite) {
+    struct Step {
+        int event;
+        std::chrono::milliseconds then;  // the time before the next step
+    };
     struct Case {
         const char* name;
-        const char* hold;  // how long the music file's write is held: milliseconds, or "forever"
-        int first;
-        std::chrono::milliseconds gap;
-        int second;
-        bool ends_at_once;  // else the run ends as after the first, when the write is done
+        std::vector<Step> steps;
+        int status;
+        int or_status = -1;  // signals sent together are taken in the order the system hands them over
     };
     const Case cases[] = {
-        {"SIGTERM, then SIGINT", "forever", SIGTERM, 1000ms, SIGINT, true},
-        {"SIGTERM twice", "forever", SIGTERM, 1000ms, SIGTERM, true},
-        {"SIGHUP twice at once, as from a closed terminal", "1000", SIGHUP, 20ms, SIGHUP, false},
+        {"a logout: SIGTERM with SIGHUP", {{SIGTERM, 0ms}, {SIGHUP, 0ms}}, 128 + SIGTERM, 128 + SIGHUP},
+        {"a stopped job's terminal closed: SIGSTOP, then SIGHUP, SIGCONT, SIGTERM",
+         {{SIGSTOP, 100ms}, {SIGHUP, 0ms}, {SIGCONT, 0ms}, {SIGTERM, 0ms}},
+         128 + SIGHUP},
+        {"a desktop logout: the display lost, then SIGHUP", {{kLoseDisplay, 100ms}, {SIGHUP, 0ms}}, 0},
+        {"kill, then Ctrl+C 400 ms later", {{SIGTERM, 400ms}, {SIGINT, 0ms}}, 128 + SIGTERM},
+        {"SIGHUP twice, 400 ms apart", {{SIGHUP, 400ms}, {SIGHUP, 0ms}}, 128 + SIGHUP},
+        {"the window destroyed by another program", {{kDestroyWindow, 0ms}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        start(std::string(DUVER_BIN_DIR) + "/Klangschaufel", {input},
-              {{{"LD_PRELOAD", DUVER_FAIL_READ_SHIM}, {"DUVER_HOLD_WRITE", c.hold}}, {}});
-        ASSERT_TRUE(eventually([&] { return errors().find("write held") != std::string::npos; })) << errors();
-        kill(program_, c.first);
-        EXPECT_FALSE(exit_code(program_, c.gap).has_value()) << "the first request did not wait";
-        kill(program_, c.second);
-        EXPECT_EQ(exit_code(program_, 5s), 128 + c.second);
-        if (!c.ends_at_once) {
-            EXPECT_FALSE(file_exists(music));
+        start_held("2000");
+        for (const Step& step : c.steps) {
+            send(step.event);
+            std::this_thread::sleep_for(step.then);
         }
-        EXPECT_TRUE(read_file(input) == image.bytes);
+        EXPECT_FALSE(exit_code(program_, 300ms).has_value()) << "the end did not wait for the write";
+        const std::optional<int> status = exit_code(program_, 5s);
+        EXPECT_TRUE(status == c.status || status == c.or_status) << status.value_or(-1);
+        EXPECT_FALSE(file_exists(music_));
+        EXPECT_TRUE(read_file(input_) == image_.bytes);
         EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
-        std::filesystem::remove(music);
+        std::filesystem::remove(music_);
     }
+}
+
+// A write that never returns (a hung network share) holds every request but the user's own
+// repeat: Ctrl+C or kill again, at least a moment after the first of its kind, ends the process
+// at once, as that signal ends a process. The image is only read.
+TEST_F(HeldWriteTest, OnlyTheUsersRepeatEndsAWriteThatNeverReturns) {
+    struct Case {
+        std::vector<int> waiting;  // each leaves the program waiting for the write
+        int ending;                // ends it at once
+    };
+    const Case cases[] = {
+        {{SIGTERM}, SIGTERM},
+        {{SIGINT}, SIGINT},
+        {{kCloseWindow, SIGINT}, SIGINT},
+        {{SIGTERM, SIGINT}, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const int event : c.waiting) name += event_name(event) + ", ";
+        SCOPED_TRACE(name + "then " + event_name(c.ending));
+        start_held("forever");
+        for (const int event : c.waiting) {
+            send(event);
+            EXPECT_FALSE(exit_code(program_, 1s).has_value()) << event_name(event) << " did not wait";
+        }
+        send(c.ending);
+        EXPECT_EQ(exit_code(program_, 5s), 128 + c.ending);
+        EXPECT_TRUE(read_file(input_) == image_.bytes);
+        EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
+        std::filesystem::remove(music_);
+    }
+}
+
+// A window destroyed by another program at the editor's menu ends the run like a closed one.
+TEST_F(WindowTest, AWindowDestroyedAtAMenuEndsLikeAClosedOne) {
+    const std::string music = dir_ / "lied.frev";
+    write_file(music, music_bytes(3));
+    const std::vector<std::string> menu = headless_rows_for("Kappmesser", {music});
+    start(std::string(DUVER_BIN_DIR) + "/Kappmesser", {music});
+    const unsigned long window = wait_for_window("Untitled");
+    ASSERT_NE(window, 0u) << errors();
+    ASSERT_TRUE(eventually([&] { return screen_shows(window, menu); }));
+    x_->destroy_window(window);
+    EXPECT_EQ(exit_code(program_), 0);
+    EXPECT_TRUE(read_file(music) == music_bytes(3));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 3);  // and stdout, stderr
+    EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
 }
 
 // SDL shows the box in a process of its own. It answers the end signals as any process does, and

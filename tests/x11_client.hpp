@@ -23,6 +23,8 @@ public:
     bool position(unsigned long window, int& left, int& top);
     // What a window manager's close button sends: WM_DELETE_WINDOW.
     void close_window(unsigned long window);
+    // What another program may do to the window: destroy it outright.
+    void destroy_window(unsigned long window);
     // The window's pixels, row by row, each 0 for black; empty when it cannot be read.
     std::vector<uint32_t> pixels(unsigned long window, int width, int height);
 

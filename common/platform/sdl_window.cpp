@@ -8,26 +8,17 @@
 // requested and the routine has stopped.
 //
 // An end from outside is an end like a closed window, also while the dialog is open or a number
-// is being typed: SIGINT, SIGTERM and SIGHUP (Ctrl+C in the starting terminal, kill, a shutdown,
-// the terminal closed) are taken by a thread of their own, and the loss of the X display by
-// Xlib's handler; both request the end, so that the files are closed and unfinished outputs
-// removed before the process ends. After a signal the process then ends as the signal would
-// have ended it. A signal the program was started to ignore (nohup, a script's background job)
-// stays ignored. A signal that comes when an end was requested already ends the process at
-// once: the first request waits for the running statement, and a write that never returns
-// must not hold the process for ever.
+// is being typed: the end signals are taken by a thread of their own (end_signals.cpp), the loss
+// of the X display and the window destroyed by another program by Xlib's handlers
+// (x11_display.cpp); each requests the end, so that the files are closed and unfinished outputs
+// removed before the process ends.
 //
 // Everything the threads share lives in one object that is never destroyed: the process ends
 // with _Exit, and a thread that waits on something never finds it torn down by exit handlers.
 #include <SDL2/SDL.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +28,7 @@
 #include <thread>
 
 #include "common/files.hpp"
+#include "common/platform/end_signals.hpp"
 #include "common/platform/glyphs.hpp"
 #include "common/platform/sdl_keys.hpp"
 #include "common/platform/window.hpp"
@@ -47,7 +39,6 @@ namespace duver {
 namespace {
 
 using platform::KeyAction;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kCellWidth = platform::kGlyphWidth;
 constexpr int kCellHeight = platform::kGlyphHeight;
@@ -63,10 +54,6 @@ constexpr int kWatchSecondSleep = 1;
 constexpr int kDialogPollMilliseconds = 10;   // the routine looks for an end while the dialog waits
 constexpr int kNoWindowExitCode = 1;
 constexpr int kEndExitCode = 0;
-constexpr int kBoxProcessOrphanedExitCode = 1;  // a box process whose program ended as it started
-constexpr int kOutsideEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
-// A signal repeated within this time after the first is the system's repeat, not a second request.
-constexpr auto kSameRequest = std::chrono::milliseconds(250);
 
 // The window side of the run, used by the routine through the Frontend interface.
 class WindowFrontend : public Frontend {
@@ -177,40 +164,12 @@ struct Session {
     WindowFrontend frontend;
     Run run;
     Routine routine;
-    std::atomic<int> ending_signal{0};  // the signal that ended the run; 0 for any other end
+    std::atomic<bool> window_lost{false};  // destroyed from outside: nothing more to draw into it
     explicit Session(std::string command_line, Routine routine)
         : run(frontend, std::move(command_line)), routine(routine) {
         frontend.run = &run;
     }
 };
-
-// The program's process and the signal mask it was started with, noted before the end signals
-// are blocked: what a process forked from it starts from.
-pid_t program_process = 0;
-sigset_t startup_signal_mask;
-
-// SDL shows the Yes/No box in a process of its own, forked from the window's thread (the main
-// thread, which lives as long as the process). That process is an ordinary one: it answers
-// SIGINT, SIGTERM and SIGHUP as any process does, not with the program's blocked set, and the
-// system ends it when its program ends, however that happens (also by SIGKILL), so that no box
-// stays on the screen without its program. Runs in the child right after the fork: only calls
-// that are safe there.
-void on_child_process_start() {
-    pthread_sigmask(SIG_SETMASK, &startup_signal_mask, nullptr);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // The program may have ended before the request above: then nobody waits for this box.
-    if (::getppid() != program_process) ::_exit(kBoxProcessOrphanedExitCode);
-}
-
-// Ends the process as the signal would have ended it: its own action again, and let through.
-void end_as_signal(int signal_number) {
-    std::signal(signal_number, SIG_DFL);
-    sigset_t just_this;
-    sigemptyset(&just_this);
-    sigaddset(&just_this, signal_number);
-    pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
-    raise(signal_number);
-}
 
 // Ends the process once an end was requested (or the routine stopped) and the routine is done.
 void watch_for_end(Session* session) {
@@ -226,52 +185,20 @@ void watch_for_end(Session* session) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kWatchSecondSleep));
     close_all_files(run);
     std::fflush(nullptr);
-    if (const int signal_number = session->ending_signal.load(std::memory_order_acquire); signal_number != 0)
-        end_as_signal(signal_number);
-    std::_Exit(kEndExitCode);
+    platform::end_process(kEndExitCode);
 }
 
-// The signals that end a run from outside. They are blocked in every thread from the start, so
-// that none of them ends the process before the files are closed; one thread waits for them.
-// A signal whose action is "ignore" when the program starts is left as it is: the system still
-// queues a blocked signal that is ignored, and the waiting thread would take it as an end.
-sigset_t outside_end_signals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (const int signal_number : kOutsideEndSignals) {
-        struct sigaction action {};
-        if (sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
-        sigaddset(&signals, signal_number);
-    }
-    return signals;
-}
-
-// The first signal requests the end like a closed window. One that comes when an end was
-// requested already (a second signal, or one after a closed window) ends the process at once,
-// whatever the routine is doing: an output being written then stays as far as it was written.
-// The first signal once more right after it is the same request: a closed terminal sends SIGHUP
-// twice within a moment (the shell passes its own on, and the system sends one when the shell
-// ends), and that must not cut the end of the run short.
-void watch_for_signals(Session* session, sigset_t signals) {
-    Clock::time_point first_time;  // when the signal of ending_signal came
-    for (;;) {
-        int signal_number = 0;
-        if (sigwait(&signals, &signal_number) != 0) continue;
-        const Clock::time_point now = Clock::now();
-        if (session->run.end_requested.load(std::memory_order_acquire)) {
-            const int first_signal = session->ending_signal.load(std::memory_order_acquire);
-            if (signal_number == first_signal && now - first_time < kSameRequest) continue;
-            end_as_signal(signal_number);
-        }
-        first_time = now;
-        session->ending_signal.store(signal_number, std::memory_order_release);
-        session->run.request_end();
-        session->frontend.wake_routine();
-    }
-}
-
-// The run whose window Xlib's handler answers for; set once before the handler is installed.
+// The run whose window Xlib's handlers answer for; set once before the handlers are installed.
 Session* session_of_display = nullptr;
+
+// The window is gone, destroyed by another program: the run ends like a closed window, and
+// nothing is drawn into the window any more. Called on the window's thread, also from within
+// Xlib: no Xlib or SDL window call here.
+void on_window_lost() {
+    session_of_display->window_lost.store(true, std::memory_order_release);
+    session_of_display->run.request_end();
+    session_of_display->frontend.wake_routine();
+}
 
 // The X display is gone: the run ends like a closed window. Xlib would end the process as soon
 // as this returns, so the window's thread waits here until the end watcher ends it.
@@ -422,6 +349,9 @@ void handle(Session& session, WindowState& state, const SDL_Event& event) {
     }
     switch (event.type) {
     case SDL_QUIT: request_close(run, state); break;
+    case SDL_SYSWMEVENT:
+        if (platform::window_destroyed(event)) on_window_lost();
+        return;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) request_close(run, state);
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
@@ -446,10 +376,7 @@ int run_in_window(int argc, char** argv, Routine routine) {
 
     // Before SDL starts threads of its own, so that every thread keeps the signals blocked; SDL's
     // own handlers would only queue a quit event, which waits while the dialog is open.
-    const sigset_t signals = outside_end_signals();
-    program_process = ::getpid();
-    pthread_sigmask(SIG_BLOCK, &signals, &startup_signal_mask);
-    pthread_atfork(nullptr, nullptr, on_child_process_start);
+    platform::hold_end_signals();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
     // Software drawing into the window surface: the same pixels without starting a GL stack.
@@ -480,10 +407,10 @@ int run_in_window(int argc, char** argv, Routine routine) {
     session->frontend.dialog_event = dialog_event;
     std::thread([session] { run_routine(session->run, session->routine); }).detach();
     std::thread(watch_for_end, session).detach();
-    if (!sigisemptyset(&signals)) std::thread(watch_for_signals, session, signals).detach();
+    platform::watch_end_signals(session->run, [session] { session->frontend.wake_routine(); });
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
         session_of_display = session;
-        platform::on_lost_display(on_display_lost);
+        platform::watch_x11_window(window, on_display_lost, on_window_lost);
     }
 
     WindowState state{window, screen};
@@ -493,6 +420,7 @@ int run_in_window(int argc, char** argv, Routine routine) {
             handle(*session, state, event);
             while (SDL_PollEvent(&event)) handle(*session, state, event);
         }
+        if (session->window_lost.load(std::memory_order_acquire)) state.closed = true;
         if (!state.closed) show_screen(session->run, state);
     }
 }

@@ -1,14 +1,24 @@
-// The loss of the X display under the SDL window. Xlib's own answer to a connection that breaks
-// (the X server ends, the session's display goes away) is to end the process at once, which
-// would leave an unfinished output under its finished name; the run ends instead like a closed
-// window, with its files closed.
+// The X display and the window under the SDL window. Xlib's own answer to a connection that
+// breaks (the X server ends, the session's display goes away) and to a protocol error (the
+// window destroyed by another program) is to end the process at once, which would leave an
+// unfinished output under its finished name; the run ends instead like a closed window, with its
+// files closed. Kept in its own file, so that Xlib's names stay out of the window's code.
 #pragma once
+
+#include <SDL2/SDL.h>
 
 namespace duver::platform {
 
-// Calls on_lost on the thread that met the broken connection, instead of ending the process.
-// on_lost never returns: the run's end ends the process. Kept in its own file, so that Xlib's
-// names stay out of the window's code.
-void on_lost_display(void (*on_lost)());
+// Takes over Xlib's handlers for the program's process; a process forked from it to show a
+// message box keeps Xlib's own behaviour. Called on the window's thread, once the window is open.
+// - on_display_lost is called on the thread that met the broken connection, instead of ending
+//   the process; it never returns: the run's end ends the process.
+// - on_window_lost is called for a protocol error, which is said on stderr, and the program goes
+//   on; the error comes from the window's thread, so on_window_lost must not call Xlib.
+// Also asks SDL for the system's own window events, for window_destroyed.
+void watch_x11_window(SDL_Window* window, void (*on_display_lost)(), void (*on_window_lost)());
+
+// True when the event says that the watched window was destroyed (by another program).
+bool window_destroyed(const SDL_Event& event);
 
 }  // namespace duver::platform
