@@ -65,6 +65,9 @@ pid_t spawn(const std::vector<std::string>& command, const std::string& output_f
     const pid_t child = fork();
     if (child == 0) {
         for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+        // The end signals as a desktop hands them on, also when the tests run as a background
+        // job, which ignores SIGINT; then the ones this start asks to ignore.
+        for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) signal(signal_number, SIG_DFL);
         for (const int signal_number : options.ignored_signals) signal(signal_number, SIG_IGN);
         if (!output_file.empty()) {
             const int out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
