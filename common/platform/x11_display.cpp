@@ -12,9 +12,9 @@ namespace {
 
 void (*lost_display_handler)() = nullptr;
 void (*lost_window_handler)() = nullptr;
-int (*box_protocol_error_handler)(Display*, XErrorEvent*) = nullptr;  // the handler before ours
+int (*earlier_protocol_error_handler)(Display*, XErrorEvent*) = nullptr;  // kept by a box process
 pid_t handling_process = 0;  // the program's own process, which installed the handlers
-Window watched_window = 0;
+Window watched_window = 0;  // the program's window, whose destruction ends the run
 
 // A process forked from the program only to show a message box (SDL does so) has no run of its
 // own: losing its display ends it at once, and its box counts as not answered.
@@ -32,7 +32,7 @@ int on_connection_broken(Display*) {
 // A request of the program failed: most likely its window is gone (destroyed by another
 // program), and every later request for it fails too. The run ends like a closed window.
 int on_protocol_error(Display* display, XErrorEvent* error) {
-    if (in_box_process()) return box_protocol_error_handler ? box_protocol_error_handler(display, error) : 0;
+    if (in_box_process()) return earlier_protocol_error_handler ? earlier_protocol_error_handler(display, error) : 0;
     std::fprintf(stderr, "X error %d on request %d.%d for 0x%lx: the window is taken as closed\n",
                  error->error_code, error->request_code, error->minor_code, error->resourceid);
     lost_window_handler();
@@ -51,7 +51,7 @@ void watch_x11_window(SDL_Window* window, void (*on_display_lost)(), void (*on_w
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     // One pair of handlers for every connection of the process: the window's and the message box's.
     XSetIOErrorHandler(on_connection_broken);
-    box_protocol_error_handler = XSetErrorHandler(on_protocol_error);
+    earlier_protocol_error_handler = XSetErrorHandler(on_protocol_error);
 }
 
 bool window_destroyed(const SDL_Event& event) {
