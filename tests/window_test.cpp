@@ -174,6 +174,20 @@ struct RowSpan {
     bool holds(int row) const { return row >= first && row <= last; }
 };
 
+// What ends a run from outside in the tests below: a signal, or one of these events.
+constexpr int kCloseWindow = -1;    // the window manager's close button
+constexpr int kDestroyWindow = -2;  // another program destroys the window
+constexpr int kLoseDisplay = -3;    // the X server goes away
+
+std::string event_name(int event) {
+    switch (event) {
+    case kCloseWindow: return "the window closed";
+    case kDestroyWindow: return "the window destroyed";
+    case kLoseDisplay: return "the display lost";
+    default: return strsignal(event);
+    }
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override { start_x_server(); }
@@ -221,6 +235,16 @@ protected:
         kill(server_, SIGKILL);
         waitpid(server_, nullptr, 0);
         server_ = -1;
+    }
+
+    // Ends the run from outside: a signal to the program, or an event of its window or display.
+    void send(int event, unsigned long window = 0) {
+        switch (event) {
+        case kCloseWindow: close_window(window); break;
+        case kDestroyWindow: x_->destroy_window(window); break;
+        case kLoseDisplay: lose_display(); break;
+        default: kill(program_, event); break;
+        }
     }
 
     // Ends the program if it still runs: a test that failed midway.
@@ -595,9 +619,8 @@ TEST_F(WindowTest, TheProcessEndsWhenTheXServerGoesAway) {
 // after a signal as that signal ends a process, after the loss of the display like a closed
 // window.
 TEST_F(WindowTest, AnEndFromOutsideWhileTheDialogWaitsLeavesNothingUnfinished) {
-    constexpr int kLostDisplay = 0;
-    for (const int end : {SIGINT, SIGTERM, SIGHUP, kLostDisplay}) {
-        SCOPED_TRACE(end == kLostDisplay ? "the display lost" : strsignal(end));
+    for (const int end : {SIGINT, SIGTERM, SIGHUP, kLoseDisplay}) {
+        SCOPED_TRACE(event_name(end));
         TempDir dir;
         const std::string place = dir / "klein";
         std::filesystem::create_directory(place);
@@ -612,13 +635,9 @@ TEST_F(WindowTest, AnEndFromOutsideWhileTheDialogWaitsLeavesNothingUnfinished) {
         start(std::string(DUVER_BIN_DIR) + "/Klangschaufel", {place + "/voll.reu"});
         ASSERT_NE(wait_for_window("Unhandled Error #75"), 0u) << errors();
         ASSERT_TRUE(file_exists(unfinished));
-        if (end == kLostDisplay) {
-            lose_display();
-        } else {
-            kill(program_, end);
-        }
+        send(end);
 
-        EXPECT_EQ(exit_code(program_), end == kLostDisplay ? 0 : 128 + end);
+        EXPECT_EQ(exit_code(program_), end == kLoseDisplay ? 0 : 128 + end);
         EXPECT_FALSE(file_exists(unfinished));
         EXPECT_TRUE(read_file(place + "/voll.reu") == image.bytes);
         EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();
@@ -666,20 +685,6 @@ TEST_F(WindowTest, ASignalIgnoredFromTheStartStaysIgnored) {
     }
 }
 
-// What ends a run from outside in the tests below: a signal, or one of these events.
-constexpr int kCloseWindow = -1;    // the window manager's close button
-constexpr int kDestroyWindow = -2;  // another program destroys the window
-constexpr int kLoseDisplay = -3;    // the X server goes away
-
-std::string event_name(int event) {
-    switch (event) {
-    case kCloseWindow: return "the window closed";
-    case kDestroyWindow: return "the window destroyed";
-    case kLoseDisplay: return "the display lost";
-    default: return strsignal(event);
-    }
-}
-
 class HeldWriteTest : public WindowTest {
 protected:
     void SetUp() override {
@@ -696,15 +701,6 @@ protected:
               {{{"LD_PRELOAD", DUVER_FAIL_READ_SHIM}, {"DUVER_HOLD_WRITE", hold}}, {}});
         ASSERT_NE(window_ = wait_for_window("Untitled"), 0u) << errors();
         ASSERT_TRUE(eventually([&] { return errors().find("write held") != std::string::npos; })) << errors();
-    }
-
-    void send(int event) {
-        switch (event) {
-        case kCloseWindow: close_window(window_); break;
-        case kDestroyWindow: x_->destroy_window(window_); break;
-        case kLoseDisplay: lose_display(); break;
-        default: kill(program_, event); break;
-        }
     }
 
     Image image_;
@@ -741,7 +737,7 @@ TEST_F(HeldWriteTest, TheSignalsOfOneEventEndTheRunAfterTheWrite) {
         SCOPED_TRACE(c.name);
         start_held("2000");
         for (const Step& step : c.steps) {
-            send(step.event);
+            send(step.event, window_);
             std::this_thread::sleep_for(step.then);
         }
         EXPECT_FALSE(exit_code(program_, 300ms).has_value()) << "the end did not wait for the write";
@@ -774,10 +770,10 @@ TEST_F(HeldWriteTest, OnlyTheUsersRepeatEndsAWriteThatNeverReturns) {
         SCOPED_TRACE(name + "then " + event_name(c.ending));
         start_held("forever");
         for (const int event : c.waiting) {
-            send(event);
+            send(event, window_);
             EXPECT_FALSE(exit_code(program_, 1s).has_value()) << event_name(event) << " did not wait";
         }
-        send(c.ending);
+        send(c.ending, window_);
         EXPECT_EQ(exit_code(program_, 5s), 128 + c.ending);
         EXPECT_TRUE(read_file(input_) == image_.bytes);
         EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();

@@ -200,11 +200,10 @@ void on_window_lost() {
     session_of_display->frontend.wake_routine();
 }
 
-// The X display is gone: the run ends like a closed window. Xlib would end the process as soon
-// as this returns, so the window's thread waits here until the end watcher ends it.
+// The X display is gone, and the window with it. Xlib would end the process as soon as this
+// returns, so the window's thread waits here until the end watcher ends it.
 void on_display_lost() {
-    session_of_display->run.request_end();
-    session_of_display->frontend.wake_routine();
+    on_window_lost();
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
