@@ -81,9 +81,10 @@ struct Image {
     void save(const std::string& name) const { write_file(name, bytes); }
 };
 
-// A whole run through build/bin/run-headless: its stdout lines and exit code.
+// A whole run through build/bin/run-headless: its stdout lines, its stderr and exit code.
 struct RunOutput {
     std::string text;
+    std::string errors;  // the run's stderr, also passed on to the test's own
     std::vector<std::string> lines;
     int exit_code = -1;
     bool contains_line(const std::string& line) const;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -97,6 +98,15 @@ namespace {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// Everything written to the file, from its start.
+std::string whole_file(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+    return text;
+}
+
 RunOutput run_with_environment(const std::string& program, const std::vector<std::string>& arguments,
                                const Environment& environment) {
     const bool on_windows = runs_windows_programs();
@@ -116,10 +126,16 @@ RunOutput run_with_environment(const std::string& program, const std::vector<std
 
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
+    // The run's stderr goes to a file rather than a second pipe, so that a run that fills one
+    // cannot stall while the other is read.
+    std::FILE* errors = std::tmpfile();
+    if (errors == nullptr) throw std::runtime_error("tmpfile failed");
     const pid_t child = fork();
     if (child == 0) {
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         dup2(pipe_ends[1], STDOUT_FILENO);
+        dup2(fileno(errors), STDERR_FILENO);
+        close(fileno(errors));
         close(pipe_ends[0]);
         close(pipe_ends[1]);
         std::vector<char*> argv;
@@ -137,7 +153,13 @@ RunOutput run_with_environment(const std::string& program, const std::vector<std
     int status = 0;
     waitpid(child, &status, 0);
     output.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (on_windows) output.text = posix_text(output.text);
+    output.errors = whole_file(errors);
+    std::fclose(errors);
+    std::fputs(output.errors.c_str(), stderr);  // what the run said is not hidden from the test's log
+    if (on_windows) {
+        output.text = posix_text(output.text);
+        output.errors = posix_text(output.errors);
+    }
     std::istringstream lines(output.text);
     for (std::string line; std::getline(lines, line);) output.lines.push_back(line);
     return output;

@@ -65,5 +65,41 @@ TEST(Runner, RefusesUnknownProgramsAndKeys) {
     EXPECT_EQ(run_program("Zeilgraf", {"--answer", "maybe"}).exit_code, 2);
 }
 
+// The runner's own command line: its help, the programs it names when it refuses one, and an
+// option after a name, which is refused rather than taken as a name, unless a "--" comes first.
+struct CommandLineCase {
+    const char* program;
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::vector<std::string> in_stdout;  // each found in stdout; none: stdout stays empty
+    std::vector<std::string> in_stderr;  // each found in stderr, where wine may add lines of its own
+};
+
+TEST(Runner, HelpNamesAndOptionsAfterAName) {
+    const std::string programs = "Klangschaufel, Klangtauscher, Kappmesser, Zeilgraf, Fotoschaufel";
+    const std::vector<std::string> help = {"usage: run-headless PROGRAM", "Klangschaufel", "Klangtauscher",
+                                           "Kappmesser", "Zeilgraf", "Fotoschaufel", "pgdn", "f10", "ctrl-break"};
+    const CommandLineCase cases[] = {
+        {"--help", {}, 0, help, {}},
+        {"-h", {}, 0, help, {}},
+        {"Nothing", {}, 2, {}, {"unknown program", programs}},
+        {"Klangschaufel", {"film.reu", "--answer", "yes"}, 2, {}, {"\"--answer\"", "the options go before the names"}},
+        {"Kappmesser", {"lied.frev", "--type", "1"}, 2, {}, {"\"--type\"", "goes after \"--\""}},
+        {"Klangschaufel", {"--", "--answer", "yes"}, 0, {"END prompt"}, {}},
+    };
+    for (const CommandLineCase& c : cases) {
+        std::string command = c.program;
+        for (const std::string& argument : c.arguments) command += " " + argument;
+        SCOPED_TRACE(command);
+        const RunOutput out = run_program(c.program, c.arguments);
+        EXPECT_EQ(out.exit_code, c.exit_code);
+        if (c.in_stdout.empty()) {
+            EXPECT_EQ(out.text, "");
+        }
+        for (const std::string& part : c.in_stdout) EXPECT_NE(out.text.find(part), std::string::npos) << part;
+        for (const std::string& part : c.in_stderr) EXPECT_NE(out.errors.find(part), std::string::npos) << part;
+    }
+}
+
 }  // namespace
 }  // namespace duver::test

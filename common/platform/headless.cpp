@@ -1,7 +1,5 @@
 #include "common/platform/headless.hpp"
 
-#include <map>
-
 namespace duver {
 
 namespace {
@@ -16,31 +14,31 @@ std::string without_trailing_blanks(std::string row) {
 
 }  // namespace
 
-bool scripted_key_by_name(const std::string& name, ScriptedInput& input) {
-    static const std::map<std::string, KeyPress> kKeys = {
-        {"enter", {13, 0}}, {"backspace", {8, 0}}, {"tab", {9, 0}},   {"escape", {27, 0}},
-        {"up", {0, 72}},    {"down", {0, 80}},     {"left", {0, 75}}, {"right", {0, 77}},
-        {"home", {0, 71}},  {"end", {0, 79}},      {"pgup", {0, 73}}, {"pgdn", {0, 81}},
-        {"ins", {0, 82}},   {"del", {0, 83}},      {"f1", {0, 59}},   {"f2", {0, 60}},
-        {"f3", {0, 61}},    {"f4", {0, 62}},       {"f5", {0, 63}},   {"f6", {0, 64}},
-        {"f7", {0, 65}},    {"f8", {0, 66}},       {"f9", {0, 67}},   {"f10", {0, 68}},
+std::span<const ScriptedKeyName> scripted_key_names() {
+    using Kind = ScriptedInput::Kind;
+    // The keys with their character or, for a key without one, its PC scan code.
+    static constexpr ScriptedKeyName kNames[] = {
+        {"enter", {Kind::Key, {13, 0}}},  {"backspace", {Kind::Key, {8, 0}}}, {"tab", {Kind::Key, {9, 0}}},
+        {"escape", {Kind::Key, {27, 0}}}, {"up", {Kind::Key, {0, 72}}},       {"down", {Kind::Key, {0, 80}}},
+        {"left", {Kind::Key, {0, 75}}},   {"right", {Kind::Key, {0, 77}}},    {"home", {Kind::Key, {0, 71}}},
+        {"end", {Kind::Key, {0, 79}}},    {"pgup", {Kind::Key, {0, 73}}},     {"pgdn", {Kind::Key, {0, 81}}},
+        {"ins", {Kind::Key, {0, 82}}},    {"del", {Kind::Key, {0, 83}}},      {"f1", {Kind::Key, {0, 59}}},
+        {"f2", {Kind::Key, {0, 60}}},     {"f3", {Kind::Key, {0, 61}}},       {"f4", {Kind::Key, {0, 62}}},
+        {"f5", {Kind::Key, {0, 63}}},     {"f6", {Kind::Key, {0, 64}}},       {"f7", {Kind::Key, {0, 65}}},
+        {"f8", {Kind::Key, {0, 66}}},     {"f9", {Kind::Key, {0, 67}}},       {"f10", {Kind::Key, {0, 68}}},
+        {"close", {Kind::Close, {}}},     {"ctrl-break", {Kind::CtrlBreak, {}}}, {"pause", {Kind::Pause, {}}},
     };
-    if (name == "close") {
-        input = {ScriptedInput::Kind::Close, {}};
-        return true;
+    return kNames;
+}
+
+bool scripted_key_by_name(const std::string& name, ScriptedInput& input) {
+    for (const ScriptedKeyName& entry : scripted_key_names()) {
+        if (name == entry.name) {
+            input = entry.input;
+            return true;
+        }
     }
-    if (name == "ctrl-break") {
-        input = {ScriptedInput::Kind::CtrlBreak, {}};
-        return true;
-    }
-    if (name == "pause") {
-        input = {ScriptedInput::Kind::Pause, {}};
-        return true;
-    }
-    const auto found = kKeys.find(name);
-    if (found == kKeys.end()) return false;
-    input = {ScriptedInput::Kind::Key, found->second};
-    return true;
+    return false;
 }
 
 void HeadlessFrontend::key_wanted(Run& run, KeyWait wait) {

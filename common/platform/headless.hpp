@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,15 @@ struct ScriptedInput {
     Kind kind = Kind::Key;
     KeyPress key{};
 };
+
+// A name that the runner's --key option takes, with what it sends.
+struct ScriptedKeyName {
+    const char* name;
+    ScriptedInput input;
+};
+
+// Every name --key takes: the key presses, then the window events (close, ctrl-break, pause).
+std::span<const ScriptedKeyName> scripted_key_names();
 
 // A key name of the runner's --key option (enter, up, f1, close, pause, ...); false if unknown.
 bool scripted_key_by_name(const std::string& name, ScriptedInput& input);
