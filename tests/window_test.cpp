@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -131,6 +132,14 @@ uint64_t blocked_signals(pid_t process) {
     return 0;
 }
 
+// True once the process is gone: reaped here, or no longer there at all (a child of another
+// process that reaped it).
+bool process_ended(pid_t process, std::chrono::milliseconds timeout = kTimeout) {
+    return eventually(
+        [&] { return waitpid(process, nullptr, WNOHANG) == process || (kill(process, 0) != 0 && errno == ESRCH); },
+        timeout);
+}
+
 uint64_t signal_bit(int signal_number) { return uint64_t{1} << (signal_number - 1); }
 
 std::string read_text(const std::string& name) {
@@ -178,12 +187,14 @@ struct RowSpan {
 constexpr int kCloseWindow = -1;    // the window manager's close button
 constexpr int kDestroyWindow = -2;  // another program destroys the window
 constexpr int kLoseDisplay = -3;    // the X server goes away
+constexpr int kKillClient = -4;     // the window's X client killed, as xkill does
 
 std::string event_name(int event) {
     switch (event) {
     case kCloseWindow: return "the window closed";
     case kDestroyWindow: return "the window destroyed";
     case kLoseDisplay: return "the display lost";
+    case kKillClient: return "the window's client killed";
     default: return strsignal(event);
     }
 }
@@ -243,6 +254,7 @@ protected:
         case kCloseWindow: close_window(window); break;
         case kDestroyWindow: x_->destroy_window(window); break;
         case kLoseDisplay: lose_display(); break;
+        case kKillClient: x_->kill_client(window); break;
         default: kill(program_, event); break;
         }
     }
@@ -615,12 +627,32 @@ TEST_F(WindowTest, TheProcessEndsWhenTheXServerGoesAway) {
 }
 
 // An end from outside while the dialog for a failed write waits: the music file cut short by a
-// full medium is removed, the image stays as it was, and the process is gone within seconds,
-// after a signal as that signal ends a process, after the loss of the display like a closed
-// window.
+// full medium is removed, the image stays as it was, and the process and its box are gone within
+// seconds, after a signal as that signal ends a process, after the loss of the display or of the
+// window like a closed window. The box holds the window's thread, so the window's destruction
+// must be heard without it; a signal after it joins that end.
 TEST_F(WindowTest, AnEndFromOutsideWhileTheDialogWaitsLeavesNothingUnfinished) {
-    for (const int end : {SIGINT, SIGTERM, SIGHUP, kLoseDisplay}) {
-        SCOPED_TRACE(event_name(end));
+    // The box's process, left without its parent, becomes this test's child, so that its end
+    // can be seen.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const AtScopeEnd no_longer{[] { prctl(PR_SET_CHILD_SUBREAPER, 0); }};
+    struct Case {
+        std::vector<int> events;  // 100 ms apart
+        int status;
+    };
+    const Case cases[] = {
+        {{SIGINT}, 128 + SIGINT},
+        {{SIGTERM}, 128 + SIGTERM},
+        {{SIGHUP}, 128 + SIGHUP},
+        {{kLoseDisplay}, 0},
+        {{kDestroyWindow}, 0},
+        {{kKillClient}, 0},
+        {{kDestroyWindow, SIGINT}, 0},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const int event : c.events) name += (name.empty() ? "" : ", then ") + event_name(event);
+        SCOPED_TRACE(name);
         TempDir dir;
         const std::string place = dir / "klein";
         std::filesystem::create_directory(place);
@@ -632,12 +664,20 @@ TEST_F(WindowTest, AnEndFromOutsideWhileTheDialogWaitsLeavesNothingUnfinished) {
         image.save(place + "/voll.reu");
         const std::string unfinished = place + "/voll " + std::to_string(kMaxMusicFrames) + ".frev";
 
+        if (!x_) start_x_server();
         start(std::string(DUVER_BIN_DIR) + "/Klangschaufel", {place + "/voll.reu"});
+        const unsigned long window = wait_for_window("Untitled");
         ASSERT_NE(wait_for_window("Unhandled Error #75"), 0u) << errors();
         ASSERT_TRUE(file_exists(unfinished));
-        send(end);
+        const std::vector<pid_t> boxes = children_of(program_);
+        ASSERT_EQ(boxes.size(), 1u);
+        for (size_t i = 0; i < c.events.size(); ++i) {
+            if (i > 0) std::this_thread::sleep_for(100ms);
+            send(c.events[i], window);
+        }
 
-        EXPECT_EQ(exit_code(program_), end == kLoseDisplay ? 0 : 128 + end);
+        EXPECT_EQ(exit_code(program_), c.status);
+        EXPECT_TRUE(process_ended(boxes[0], 5s)) << "the box's process stayed";
         EXPECT_FALSE(file_exists(unfinished));
         EXPECT_TRUE(read_file(place + "/voll.reu") == image.bytes);
         EXPECT_EQ(errors().find("Sanitizer"), std::string::npos) << errors();

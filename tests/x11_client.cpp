@@ -71,6 +71,12 @@ void X11Client::destroy_window(unsigned long window) {
     XSync(display, False);
 }
 
+void X11Client::kill_client(unsigned long window) {
+    Display* display = as_display(display_);
+    XKillClient(display, window);
+    XSync(display, False);
+}
+
 std::vector<uint32_t> X11Client::pixels(unsigned long window, int width, int height) {
     XImage* image = XGetImage(as_display(display_), window, 0, 0, width, height, AllPlanes, ZPixmap);
     if (!image) return {};

@@ -25,6 +25,8 @@ public:
     void close_window(unsigned long window);
     // What another program may do to the window: destroy it outright.
     void destroy_window(unsigned long window);
+    // What xkill does: the X server closes the connection of the window's client.
+    void kill_client(unsigned long window);
     // The window's pixels, row by row, each 0 for black; empty when it cannot be read.
     std::vector<uint32_t> pixels(unsigned long window, int width, int height);
 

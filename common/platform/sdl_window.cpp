@@ -191,9 +191,10 @@ void watch_for_end(Session* session) {
 // The run whose window Xlib's handlers answer for; set once before the handlers are installed.
 Session* session_of_display = nullptr;
 
-// The window is gone, destroyed by another program: the run ends like a closed window, and
-// nothing is drawn into the window any more. Called on the window's thread, also from within
-// Xlib: no Xlib or SDL window call here.
+// The window is gone, destroyed by another program or with its client: the run ends like a
+// closed window, and nothing is drawn into the window any more. Called on the window's thread or
+// on the thread that watches the window while the box waits, also from within Xlib: no Xlib or
+// SDL window call here.
 void on_window_lost() {
     session_of_display->window_lost.store(true, std::memory_order_release);
     session_of_display->run.request_end();
@@ -201,7 +202,7 @@ void on_window_lost() {
 }
 
 // The X display is gone, and the window with it. Xlib would end the process as soon as this
-// returns, so the window's thread waits here until the end watcher ends it.
+// returns, so the thread that met the loss waits here until the end watcher ends it.
 void on_display_lost() {
     on_window_lost();
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));

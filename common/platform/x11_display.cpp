@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <thread>
 
 namespace duver::platform {
 
@@ -39,6 +40,35 @@ int on_protocol_error(Display* display, XErrorEvent* error) {
     return 0;
 }
 
+// While the error box waits, the window's thread waits for the box's process and nobody reads
+// the window's connection: a window destroyed by another program, or whose client was killed
+// (xkill), would only be seen once someone answers the box. A second connection, read by a
+// thread of its own, hears of it at once: a DestroyNotify comes both when the window is
+// destroyed and when the connection that made it is killed. The thread sleeps in the read until
+// something happens to the window. The handlers above are the process's, so they answer for this
+// connection too: a failed request (the window gone before it was watched) ends the run like
+// the destruction, a lost display like the window's own connection.
+void hear_window_destroyed(Display* display, Window window) {
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == DestroyNotify && event.xdestroywindow.window == window) break;
+    }
+    lost_window_handler();
+}
+
+void watch_from_second_connection(const char* display_name, Window window) {
+    Display* display = XOpenDisplay(display_name);
+    if (display == nullptr) {
+        std::fprintf(stderr, "no second X connection: a window destroyed while the error dialog waits is seen "
+                             "after its answer\n");
+        return;
+    }
+    XSelectInput(display, window, StructureNotifyMask);
+    XFlush(display);
+    std::thread(hear_window_destroyed, display, window).detach();
+}
+
 }  // namespace
 
 void watch_x11_window(SDL_Window* window, void (*on_display_lost)(), void (*on_window_lost)()) {
@@ -47,11 +77,16 @@ void watch_x11_window(SDL_Window* window, void (*on_display_lost)(), void (*on_w
     handling_process = ::getpid();
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) watched_window = info.info.x11.window;
+    const bool on_x11 = SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+    if (on_x11) watched_window = info.info.x11.window;
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    // One pair of handlers for every connection of the process: the window's and the message box's.
+    // One pair of handlers for every connection of the process: the window's, the second one
+    // below and the message box's.
     XSetIOErrorHandler(on_connection_broken);
     earlier_protocol_error_handler = XSetErrorHandler(on_protocol_error);
+    // Opened here rather than on its thread: the box's process is forked from this thread, and
+    // no other thread is then inside Xlib's opening of a connection.
+    if (on_x11) watch_from_second_connection(DisplayString(info.info.x11.display), watched_window);
 }
 
 bool window_destroyed(const SDL_Event& event) {
