@@ -176,6 +176,13 @@ struct AtScopeEnd {
     ~AtScopeEnd() { action(); }
 };
 
+// While it lives, the box's process, left without its parent, becomes this test's child, so
+// that its end can be seen.
+struct BoxProcessAdopted {
+    const bool on = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    ~BoxProcessAdopted() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+};
+
 // Screen rows first to last; none when last is below first.
 struct RowSpan {
     int first = 0;
@@ -632,10 +639,8 @@ TEST_F(WindowTest, TheProcessEndsWhenTheXServerGoesAway) {
 // window like a closed window. The box holds the window's thread, so the window's destruction
 // must be heard without it; a signal after it joins that end.
 TEST_F(WindowTest, AnEndFromOutsideWhileTheDialogWaitsLeavesNothingUnfinished) {
-    // The box's process, left without its parent, becomes this test's child, so that its end
-    // can be seen.
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    const AtScopeEnd no_longer{[] { prctl(PR_SET_CHILD_SUBREAPER, 0); }};
+    const BoxProcessAdopted adopted;
+    ASSERT_TRUE(adopted.on);
     struct Case {
         std::vector<int> events;  // 100 ms apart
         int status;
@@ -840,10 +845,8 @@ TEST_F(WindowTest, AWindowDestroyedAtAMenuEndsLikeAClosedOne) {
 // SDL shows the box in a process of its own. It answers the end signals as any process does, and
 // it goes with its program, also when that is killed with SIGKILL.
 TEST_F(WindowTest, TheBoxGoesWithItsProgramAlsoAfterSigkill) {
-    // The box's process, left without its parent, becomes this test's child, so that its end
-    // can be seen.
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    const AtScopeEnd no_longer{[] { prctl(PR_SET_CHILD_SUBREAPER, 0); }};
+    const BoxProcessAdopted adopted;
+    ASSERT_TRUE(adopted.on);
     start(std::string(DUVER_BIN_DIR) + "/Klangschaufel", {dir_ / "fehlt.reu"});
     ASSERT_NE(wait_for_window("Unhandled Error #53"), 0u) << errors();
     const std::vector<pid_t> boxes = children_of(program_);

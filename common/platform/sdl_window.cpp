@@ -9,9 +9,9 @@
 //
 // An end from outside is an end like a closed window, also while the dialog is open or a number
 // is being typed: the end signals are taken by a thread of their own (end_signals.cpp), the loss
-// of the X display and the window destroyed by another program by Xlib's handlers
-// (x11_display.cpp); each requests the end, so that the files are closed and unfinished outputs
-// removed before the process ends.
+// of the X display by Xlib's handlers and the window destroyed by another program by a second
+// connection that watches it (x11_display.cpp); each requests the end, so that the files are
+// closed and unfinished outputs removed before the process ends.
 //
 // Everything the threads share lives in one object that is never destroyed: the process ends
 // with _Exit, and a thread that waits on something never finds it torn down by exit handlers.
@@ -349,9 +349,6 @@ void handle(Session& session, WindowState& state, const SDL_Event& event) {
     }
     switch (event.type) {
     case SDL_QUIT: request_close(run, state); break;
-    case SDL_SYSWMEVENT:
-        if (platform::window_destroyed(event)) on_window_lost();
-        return;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) request_close(run, state);
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)

@@ -15,7 +15,6 @@ void (*lost_display_handler)() = nullptr;
 void (*lost_window_handler)() = nullptr;
 int (*earlier_protocol_error_handler)(Display*, XErrorEvent*) = nullptr;  // kept by a box process
 pid_t handling_process = 0;  // the program's own process, which installed the handlers
-Window watched_window = 0;  // the program's window, whose destruction ends the run
 
 // A process forked from the program only to show a message box (SDL does so) has no run of its
 // own: losing its display ends it at once, and its box counts as not answered.
@@ -40,14 +39,14 @@ int on_protocol_error(Display* display, XErrorEvent* error) {
     return 0;
 }
 
-// While the error box waits, the window's thread waits for the box's process and nobody reads
-// the window's connection: a window destroyed by another program, or whose client was killed
-// (xkill), would only be seen once someone answers the box. A second connection, read by a
-// thread of its own, hears of it at once: a DestroyNotify comes both when the window is
-// destroyed and when the connection that made it is killed. The thread sleeps in the read until
-// something happens to the window. The handlers above are the process's, so they answer for this
-// connection too: a failed request (the window gone before it was watched) ends the run like
-// the destruction, a lost display like the window's own connection.
+// The window's destruction is heard on a second connection, read by a thread of its own: the
+// window's thread reads no events while the error box waits (it waits for the box's process),
+// and a window destroyed by another program, or whose client was killed (xkill), must end the
+// run then too. A DestroyNotify comes both when the window is destroyed and when the connection
+// that made it is killed. The thread sleeps in the read until something happens to the window.
+// The handlers above are the process's, so they answer for this connection too: a failed
+// request (the window gone before it was watched) ends the run like the destruction, a lost
+// display like the window's own connection.
 void hear_window_destroyed(Display* display, Window window) {
     for (;;) {
         XEvent event;
@@ -60,8 +59,8 @@ void hear_window_destroyed(Display* display, Window window) {
 void watch_from_second_connection(const char* display_name, Window window) {
     Display* display = XOpenDisplay(display_name);
     if (display == nullptr) {
-        std::fprintf(stderr, "no second X connection: a window destroyed while the error dialog waits is seen "
-                             "after its answer\n");
+        std::fprintf(stderr, "no second X connection: a window destroyed by another program is seen only when "
+                             "a request for it fails\n");
         return;
     }
     XSelectInput(display, window, StructureNotifyMask);
@@ -78,22 +77,13 @@ void watch_x11_window(SDL_Window* window, void (*on_display_lost)(), void (*on_w
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     const bool on_x11 = SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
-    if (on_x11) watched_window = info.info.x11.window;
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    // One pair of handlers for every connection of the process: the window's, the second one
+    // One pair of handlers for every connection of the process: the window's, the watching one
     // below and the message box's.
     XSetIOErrorHandler(on_connection_broken);
     earlier_protocol_error_handler = XSetErrorHandler(on_protocol_error);
     // Opened here rather than on its thread: the box's process is forked from this thread, and
     // no other thread is then inside Xlib's opening of a connection.
-    if (on_x11) watch_from_second_connection(DisplayString(info.info.x11.display), watched_window);
-}
-
-bool window_destroyed(const SDL_Event& event) {
-    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr) return false;
-    const SDL_SysWMmsg& message = *event.syswm.msg;
-    return message.subsystem == SDL_SYSWM_X11 && message.msg.x11.event.type == DestroyNotify &&
-           message.msg.x11.event.xdestroywindow.window == watched_window;
+    if (on_x11) watch_from_second_connection(DisplayString(info.info.x11.display), info.info.x11.window);
 }
 
 }  // namespace duver::platform

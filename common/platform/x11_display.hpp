@@ -13,14 +13,10 @@ namespace duver::platform {
 // message box keeps Xlib's own behaviour. Called on the window's thread, once the window is open.
 // - on_display_lost is called on the thread that met the broken connection, instead of ending
 //   the process; it never returns: the run's end ends the process.
-// - on_window_lost is called for a protocol error, which is said on stderr, and the program goes
-//   on; the error comes from within Xlib, so on_window_lost must not call Xlib.
-// Also asks SDL for the system's own window events, for window_destroyed, and watches the window
-// from a second connection on a thread of its own, which calls on_window_lost when the window is
-// destroyed or its client killed: the window's thread reads no events while the error box waits.
+// - on_window_lost is called when the window is destroyed by another program or its client is
+//   killed, and for a protocol error, which is said on stderr; the program goes on. It comes from
+//   within Xlib, and on a thread that watches the window from a connection of its own, so it
+//   must not call Xlib.
 void watch_x11_window(SDL_Window* window, void (*on_display_lost)(), void (*on_window_lost)());
-
-// True when the event says that the watched window was destroyed (by another program).
-bool window_destroyed(const SDL_Event& event);
 
 }  // namespace duver::platform
